@@ -1,0 +1,41 @@
+# Builds chosen test programs a second time, with a sanitizer, in sub-builds of this
+# same source tree, and runs them from this build's ctest.
+#
+# PLINKER_SANITIZER_TESTS_<sanitizer> lists the test targets each sub-build makes
+# (set by tests/CMakeLists.txt); each becomes one ctest test "<target>_<sanitizer>".
+include(ExternalProject)
+
+foreach(sanitizer thread address)
+    set(targets ${PLINKER_SANITIZER_TESTS_${sanitizer}})
+    if(NOT targets)
+        continue()
+    endif()
+
+    set(build_args)
+    foreach(target IN LISTS targets)
+        list(APPEND build_args --target ${target})
+    endforeach()
+
+    set(sub_build "${CMAKE_BINARY_DIR}/sanitizer-${sanitizer}")
+    ExternalProject_Add(plinker_${sanitizer}_sanitizer_build
+        SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+        BINARY_DIR "${sub_build}"
+        CMAKE_GENERATOR "${CMAKE_GENERATOR}"
+        CMAKE_ARGS
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo
+            -DJUCE_SOURCE_DIR=${JUCE_SOURCE_DIR}
+            -DPLINKER_SANITIZER=${sanitizer}
+            -DPLINKER_BUILD_TESTS=ON
+            -DPLINKER_SANITIZER_BUILDS=OFF
+        BUILD_COMMAND ${CMAKE_COMMAND} --build . ${build_args}
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS TRUE
+        USES_TERMINAL_BUILD TRUE)
+
+    foreach(target IN LISTS targets)
+        add_test(NAME ${target}_${sanitizer} COMMAND "${sub_build}/tests/${target}")
+        set_tests_properties(${target}_${sanitizer} PROPERTIES
+            LABELS sanitizer
+            ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1")
+    endforeach()
+endforeach()
