@@ -149,6 +149,19 @@ void KRPlinkerToyEffectAudioProcessor::setStateInformation (const void* data, in
             if (std::isnan (static_cast<float> (*value)))
                 child.setProperty ("value", 0.0, nullptr);
 
+    // A parameter the document does not name keeps its current value. The tree would
+    // reset it to its default when it adds the missing child, so add it here, with the
+    // value, in the same ascending ID order the tree uses.
+    juce::StringArray missingIDs;
+    for (auto* id : { toyID, bitcrushID, filterID, inputID, mixID, outputID })
+        if (! newState.getChildWithProperty ("id", id).isValid())
+            missingIDs.add (id);
+    missingIDs.sort (false);
+
+    for (const auto& id : missingIDs)
+        newState.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", static_cast<double> (parameterState.getRawParameterValue (id)->load()) } }),
+                              nullptr);
+
     parameterState.replaceState (newState);
 }
 
