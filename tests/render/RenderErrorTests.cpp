@@ -1,0 +1,123 @@
+// Every kind of bad input ends with one clear line on stderr, a non-zero exit and no
+// output file, finished or partial.
+
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <unistd.h>
+
+using namespace RenderTest;
+
+namespace
+{
+struct ErrorCase
+{
+    const char* name;
+    std::function<juce::StringArray (const ScratchFolder&)> prepare; // returns the arguments
+    const char* message;
+    bool needsNonRoot = false; // root reads and writes through missing permissions
+};
+
+// A valid input, the outputs under test, then the case's own arguments.
+juce::StringArray withValidInput (const ScratchFolder& scratch, const juce::StringArray& extra)
+{
+    writeAudio (scratch / "in.wav", testTone (2, 4800, 48000.0), 48000.0, 24);
+    juce::StringArray arguments { "in.wav", "-o", "out.wav", "--plot", "out.png" };
+    arguments.addArray (extra);
+    return arguments;
+}
+
+void writeWav (const juce::File& file, int numChannels, double sampleRate)
+{
+    writeAudio (file, testTone (numChannels, 4800, sampleRate), sampleRate, 16);
+}
+
+const ErrorCase errorCases[] = {
+    { "MissingInput", [] (const ScratchFolder&) { return juce::StringArray { "missing.wav", "-o", "out.wav" }; },
+      "missing.wav' does not exist", false },
+    { "UnreadableInput", [] (const ScratchFolder& s) { writeWav (s / "locked.wav", 2, 48000.0); (s / "locked.wav").setReadOnly (true); ::chmod ((s / "locked.wav").getFullPathName().toRawUTF8(), 0); return juce::StringArray { "locked.wav", "-o", "out.wav" }; },
+      "cannot read input file", true },
+    { "UnknownFormat", [] (const ScratchFolder& s) { (s / "notes.wav").replaceWithText ("these are notes, not audio"); return juce::StringArray { "notes.wav", "-o", "out.wav" }; },
+      "is not a WAV or AIFF file", false },
+    { "ThreeChannels", [] (const ScratchFolder& s) { writeWav (s / "surround.wav", 3, 48000.0); return juce::StringArray { "surround.wav", "-o", "out.wav" }; },
+      "has 3 channels; only mono and stereo are supported", false },
+    { "SampleRateTooLow", [] (const ScratchFolder& s) { writeWav (s / "slow.wav", 1, 4000.0); return juce::StringArray { "slow.wav", "-o", "out.wav" }; },
+      "has a sample rate of 4000 Hz", false },
+    { "UnknownParameter", [] (const ScratchFolder& s) { return withValidInput (s, { "--set", "wobble=3" }); },
+      "unknown parameter 'wobble' (the plug-in has: toy, bit, filter, input, mix, output)", false },
+    { "ValueNotANumber", [] (const ScratchFolder& s) { return withValidInput (s, { "--set", "toy=abc" }); },
+      "value 'abc' for Toy is not a number", false },
+    { "EmptyValue", [] (const ScratchFolder& s) { return withValidInput (s, { "--set", "filter=" }); },
+      "value '' for Filter is not a number", false },
+    { "OutputFolderMissing", [] (const ScratchFolder& s) { return withValidInput (s, { "-o", "nowhere/out.wav" }); },
+      "its folder does not exist", false },
+    { "OutputIsAFolder", [] (const ScratchFolder& s) { (s / "taken").createDirectory(); return withValidInput (s, { "-o", "taken" }); },
+      "it is a directory", false },
+    { "OutputFolderReadOnly", [] (const ScratchFolder& s) { (s / "sealed").createDirectory(); ::chmod ((s / "sealed").getFullPathName().toRawUTF8(), 0555); return withValidInput (s, { "-o", "sealed/out.wav" }); },
+      "cannot write output file", true },
+    { "PlotFolderMissing", [] (const ScratchFolder& s) { return withValidInput (s, { "--plot", "nowhere/out.png" }); },
+      "cannot write plot", false },
+    { "PluginMissing", [] (const ScratchFolder& s) { return withValidInput (s, { "--plugin", "absent.vst3" }); },
+      "absent.vst3' does not exist", false },
+    { "PluginDoesNotLoad", [] (const ScratchFolder& s)
+      {
+          const auto library = s / "Broken.vst3/Contents/x86_64-linux/Broken.so";
+          library.getParentDirectory().createDirectory();
+          library.replaceWithText ("not a shared library");
+          return withValidInput (s, { "--plugin", "Broken.vst3" });
+      },
+      "cannot load plug-in", false },
+    { "StateNotAState", [] (const ScratchFolder& s) { (s / "junk.state").replaceWithText ("junk"); return withValidInput (s, { "--state", "junk.state" }); },
+      "is not a saved plug-in state", false },
+    { "BlockSizeZero", [] (const ScratchFolder& s) { return withValidInput (s, { "--block", "0" }); },
+      "--block must be a whole number from 1 to 65536, got '0'", false },
+    { "BitsEight", [] (const ScratchFolder& s) { return withValidInput (s, { "--bits", "8" }); },
+      "--bits must be 16, 24 or 32, got '8'", false },
+    { "UnknownOption", [] (const ScratchFolder& s) { return withValidInput (s, { "--louder" }); },
+      "unknown option --louder", false },
+};
+
+class RenderRefuses : public testing::TestWithParam<ErrorCase>
+{
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo (const ErrorCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+} // namespace
+
+TEST_P (RenderRefuses, WithOneLineAndNoOutputFile)
+{
+    const auto& errorCase = GetParam();
+
+    if (errorCase.needsNonRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+
+    ScratchFolder scratch;
+    const auto arguments = errorCase.prepare (scratch);
+    const auto filesBefore = scratch.files();
+
+    const auto result = render (arguments, scratch.folder);
+
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.err.startsWith ("plinker-render: error: ")) << result.err;
+    EXPECT_TRUE (result.err.contains (errorCase.message)) << result.err;
+    EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << result.err;
+    EXPECT_EQ (result.out, "");
+
+    // Nothing new anywhere: no output, no plot, no temporary file left behind.
+    auto filesAfter = scratch.files();
+
+    for (const auto& subfolder : { "taken", "sealed", "nowhere" })
+        filesAfter.addArray ((scratch / subfolder).findChildFiles (juce::File::findFiles, true));
+
+    filesAfter.removeValuesIn (filesBefore);
+    EXPECT_TRUE (filesAfter.isEmpty()) << "left behind: " << filesAfter[0].getFullPathName();
+}
+
+INSTANTIATE_TEST_SUITE_P (BadInput, RenderRefuses, testing::ValuesIn (errorCases),
+                          [] (const testing::TestParamInfo<ErrorCase>& row) { return std::string (row.param.name); });

@@ -1,0 +1,158 @@
+// The renderer's own features: the built-in demo and its plot, saved states, the
+// parameter list, default file names and the progress bar.
+
+#include "RenderTestSupport.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace RenderTest;
+
+TEST (RenderDemo, WritesTheDemoAndAPlotWhereItSays)
+{
+    ScratchFolder scratch;
+    const auto result = render ({ "--seconds", "2", "--plot", "demo.png", "--set", "toy=60", "--set", "bit=40", "--set", "filter=4k" },
+                                scratch.folder);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    // Without -o the demo goes to plinker-demo.wav in the working folder.
+    const auto wav = scratch / "plinker-demo.wav";
+    EXPECT_TRUE (result.out.contains ("wrote " + wav.getFullPathName() + " (48000 Hz, stereo, 2.00 s, 32-bit float)")) << result.out;
+    EXPECT_TRUE (result.out.contains ("wrote " + (scratch / "demo.png").getFullPathName())) << result.out;
+    EXPECT_EQ (result.err, "") << "stderr is no terminal, so no progress bar";
+
+    const auto output = readAudio (wav);
+    EXPECT_EQ (output.sampleRate, 48000.0);
+    EXPECT_EQ (output.samples.getNumChannels(), 2);
+    EXPECT_EQ (output.samples.getNumSamples(), 96000);
+    EXPECT_GT (output.samples.getRMSLevel (0, 0, 96000), 0.02f);
+    EXPECT_GT (output.samples.getRMSLevel (1, 0, 96000), 0.02f);
+
+    const auto picture = juce::ImageFileFormat::loadFrom (scratch / "demo.png");
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getWidth(), 1200);
+    EXPECT_EQ (picture.getHeight(), 900);
+
+    // Curves, labels and both signal colours: a blank or one-colour picture fails.
+    std::set<juce::uint32> colours;
+
+    for (int y = 0; y < picture.getHeight(); y += 3)
+        for (int x = 0; x < picture.getWidth(); x += 3)
+            colours.insert (picture.getPixelAt (x, y).getARGB());
+
+    EXPECT_GT (colours.size(), 100u);
+    EXPECT_TRUE (colours.count (juce::Colour (0xff6fa8dc).getARGB()) > 0) << "no input waveform";
+    EXPECT_TRUE (colours.count (juce::Colour (0xfff6a04d).getARGB()) > 0) << "no output waveform";
+}
+
+TEST (RenderDemo, IsTheSameAudioEveryTimeAndAtAnyLength)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ (render ({ "--seconds", "1", "-o", "short.wav", "--set", "mix=0" }, scratch.folder).exitCode, 0);
+    ASSERT_EQ (render ({ "--seconds", "3", "-o", "long.wav", "--set", "mix=0" }, scratch.folder).exitCode, 0);
+
+    // Mix 0 with 0 dB gains passes the demo straight through.
+    const auto shorter = readAudio (scratch / "short.wav").samples;
+    auto longerStart = readAudio (scratch / "long.wav").samples;
+    longerStart.setSize (2, shorter.getNumSamples(), true);
+    EXPECT_EQ (compareExactly (shorter, longerStart), "");
+    EXPECT_EQ (compareExactly (shorter, demoAudio (48000)), "");
+}
+
+TEST (RenderState, SavedStateBringsBackTheSettings)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch / "in.wav", demoAudio (9600), 48000.0, 32);
+
+    // Saving alone renders nothing.
+    const auto saved = render ({ "--set", "toy=60", "--set", "filter=2.5k", "--set", "param_bit=40", "--save-state", "toy.state" }, scratch.folder);
+    ASSERT_EQ (saved.exitCode, 0) << saved.err;
+    EXPECT_EQ (saved.out.trim(), "wrote " + (scratch / "toy.state").getFullPathName());
+    EXPECT_FALSE ((scratch / "plinker-demo.wav").exists());
+
+    juce::MemoryBlock state;
+    (scratch / "toy.state").loadFileAsData (state);
+    EXPECT_EQ (state.toString().substring (0, 4), "VC2!");
+
+    const auto listed = render ({ "--state", "toy.state", "--list" }, scratch.folder);
+    ASSERT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE (listed.out.contains ("60.0\n")) << listed.out;
+    EXPECT_TRUE (listed.out.contains ("2.5k\n")) << listed.out;
+    EXPECT_TRUE (listed.out.contains ("40.0\n")) << listed.out;
+
+    ASSERT_EQ (render ({ "in.wav", "-o", "from-state.wav", "--state", "toy.state" }, scratch.folder).exitCode, 0);
+    ASSERT_EQ (render ({ "in.wav", "-o", "from-settings.wav", "--set", "toy=60", "--set", "filter=2.5k", "--set", "bit=40" }, scratch.folder).exitCode, 0);
+    ASSERT_EQ (render ({ "in.wav", "-o", "plain.wav" }, scratch.folder).exitCode, 0);
+
+    const auto fromState = readAudio (scratch / "from-state.wav").samples;
+    EXPECT_EQ (compareExactly (fromState, readAudio (scratch / "from-settings.wav").samples), "");
+    EXPECT_NE (compareExactly (fromState, readAudio (scratch / "plain.wav").samples), "");
+
+    // --set after --state wins.
+    const auto overridden = render ({ "--state", "toy.state", "--set", "toy=10", "--list" }, scratch.folder);
+    EXPECT_TRUE (overridden.out.contains ("10.0\n")) << overridden.out;
+}
+
+TEST (RenderList, ShowsEveryParameterWithRangeDefaultAndCurrentText)
+{
+    ScratchFolder scratch;
+    const auto result = render ({ "--list", "--set", "filter=999", "--set", "Output=-3.5" }, scratch.folder);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    auto lines = juce::StringArray::fromLines (result.out.trim());
+    ASSERT_EQ (lines.size(), 7) << result.out;
+
+    // Name, ID, range, default, current: columns separated by runs of spaces.
+    const char* expected[][6] = {
+        { "Toy", "param_toy", "0", "100.0", "0", "0" },
+        { "Bit", "param_bit", "5.0", "100", "100", "100" },
+        { "Filter", "param_filter", "100", "18.0k", "18.0k", "999" },
+        { "Input", "input", "-24.0", "24.0", "0.0", "0.0" },
+        { "Mix", "mix", "0", "100.0", "100.0", "100.0" },
+        { "Output", "output", "-24.0", "24.0", "0.0", "-3.5" },
+    };
+
+    for (int row = 0; row < 6; ++row)
+    {
+        juce::StringArray columns;
+        columns.addTokens (lines[row + 1].replace (" to ", " "), " ", "");
+        columns.removeEmptyStrings();
+        ASSERT_EQ (columns.size(), 6) << lines[row + 1];
+
+        for (int column = 0; column < 6; ++column)
+            EXPECT_EQ (columns[column], expected[row][column]) << lines[row + 1];
+    }
+
+    EXPECT_EQ (scratch.files().size(), 0) << "listing renders nothing";
+}
+
+TEST (RenderNames, OutputDefaultsToTheInputNameBesideIt)
+{
+    ScratchFolder scratch;
+    (scratch / "takes").createDirectory();
+    writeAudio (scratch / "takes/drums.aiff", testTone (1, 4410, 44100.0), 44100.0, 16);
+
+    const auto result = render ({ "takes/drums.aiff" }, scratch.folder);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (readAudio (scratch / "takes/drums-plinker.wav").samples.getNumSamples(), 4410);
+}
+
+TEST (RenderProgress, ShowsABarOnATerminalOnly)
+{
+    if (! juce::File ("/usr/bin/script").existsAsFile())
+        GTEST_SKIP() << "no 'script' program to give the renderer a terminal";
+
+    ScratchFolder scratch;
+    const auto command = juce::String ("'") + PLINKER_RENDER_PROGRAM + "' --seconds 4 -o demo.wav";
+    const auto onTerminal = run ("/usr/bin/script", { "-qec", command, "/dev/null" }, scratch.folder);
+    ASSERT_EQ (onTerminal.exitCode, 0) << onTerminal.out;
+    EXPECT_TRUE (onTerminal.out.contains ("rendering [")) << onTerminal.out;
+    EXPECT_TRUE (onTerminal.out.contains ("] 100%")) << onTerminal.out;
+
+    const auto redirected = render ({ "--seconds", "4", "-o", "demo.wav" }, scratch.folder);
+    ASSERT_EQ (redirected.exitCode, 0);
+    EXPECT_EQ (redirected.err, "");
+}

@@ -1,0 +1,198 @@
+#include "RenderTestSupport.h"
+
+#include "DemoSignal.h"
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace RenderTest
+{
+namespace
+{
+juce::String shellQuoted (const juce::String& text)
+{
+    return "'" + text.replace ("'", "'\\''") + "'";
+}
+} // namespace
+
+Result run (const juce::String& program, const juce::StringArray& arguments, const juce::File& directory)
+{
+    const auto out = directory.getSiblingFile (directory.getFileName() + ".stdout");
+    const auto err = directory.getSiblingFile (directory.getFileName() + ".stderr");
+
+    auto command = "cd " + shellQuoted (directory.getFullPathName()) + " && " + shellQuoted (program);
+
+    for (const auto& argument : arguments)
+        command << " " << shellQuoted (argument);
+
+    command << " >" << shellQuoted (out.getFullPathName()) << " 2>" << shellQuoted (err.getFullPathName()) << " </dev/null";
+
+    const auto status = std::system (command.toRawUTF8());
+    Result result { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
+    out.deleteFile();
+    err.deleteFile();
+    return result;
+}
+
+Result render (const juce::StringArray& arguments, const juce::File& directory)
+{
+    return run (PLINKER_RENDER_PROGRAM, arguments, directory);
+}
+
+Result reference (const juce::StringArray& arguments, const juce::File& directory)
+{
+    return run (PLINKER_REFERENCE_PROGRAM, arguments, directory);
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plinker-render-test", {}))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.setReadOnly (false, true);
+    folder.deleteRecursively();
+}
+
+juce::Array<juce::File> ScratchFolder::files() const
+{
+    return folder.findChildFiles (juce::File::findFilesAndDirectories, false);
+}
+
+juce::AudioBuffer<float> demoAudio (int numSamples)
+{
+    const auto demo = DemoSignal::make (static_cast<double> (numSamples) / DemoSignal::sampleRate + 0.01);
+    juce::AudioBuffer<float> audio (DemoSignal::numChannels, numSamples);
+
+    for (int channel = 0; channel < DemoSignal::numChannels; ++channel)
+        audio.copyFrom (channel, 0, demo[static_cast<size_t> (channel)].data(), numSamples);
+
+    return audio;
+}
+
+juce::AudioBuffer<float> testTone (int numChannels, int numSamples, double sampleRate)
+{
+    juce::AudioBuffer<float> audio (numChannels, numSamples);
+    juce::Random random (42);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto time = i / sampleRate;
+            const auto tone = 0.5 * std::sin (juce::MathConstants<double>::twoPi * (220.0 + 110.0 * channel) * time);
+            audio.setSample (channel, i, static_cast<float> (tone + 0.1 * (random.nextFloat() - 0.5f)));
+        }
+
+    return audio;
+}
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (file.hasFileExtension ("aif;aiff"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()),
+                                                                              bitsPerSample, {}, 0));
+    jassert (writer != nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+}
+
+Audio readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    Audio audio;
+    audio.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
+    audio.sampleRate = reader->sampleRate;
+    audio.bitsPerSample = static_cast<int> (reader->bitsPerSample);
+    audio.isFloat = reader->usesFloatingPointData;
+    return audio;
+}
+
+void writeRaw (const juce::File& file, const juce::AudioBuffer<float>& samples)
+{
+    juce::MemoryOutputStream interleaved;
+
+    for (int i = 0; i < samples.getNumSamples(); ++i)
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+        {
+            const auto sample = samples.getSample (channel, i);
+            interleaved.write (&sample, sizeof (sample));
+        }
+
+    file.replaceWithData (interleaved.getData(), interleaved.getDataSize());
+}
+
+juce::AudioBuffer<float> readRaw (const juce::File& file, int numChannels)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto numFrames = static_cast<int> (data.getSize() / sizeof (float)) / numChannels;
+    const auto* interleaved = static_cast<const float*> (data.getData());
+    juce::AudioBuffer<float> samples (numChannels, numFrames);
+
+    for (int i = 0; i < numFrames; ++i)
+        for (int channel = 0; channel < numChannels; ++channel)
+            samples.setSample (channel, i, interleaved[i * numChannels + channel]);
+
+    return samples;
+}
+
+juce::String compareExactly (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
+        return "shape " + juce::String (actual.getNumChannels()) + "x" + juce::String (actual.getNumSamples()) + " instead of "
+               + juce::String (expected.getNumChannels()) + "x" + juce::String (expected.getNumSamples());
+
+    int differing = 0, first = -1;
+    float largest = 0.0f;
+
+    for (int channel = 0; channel < actual.getNumChannels(); ++channel)
+        for (int i = 0; i < actual.getNumSamples(); ++i)
+        {
+            const auto a = actual.getSample (channel, i);
+            const auto e = expected.getSample (channel, i);
+
+            if (std::memcmp (&a, &e, sizeof (float)) != 0)
+            {
+                ++differing;
+                first = first < 0 ? i : std::min (first, i);
+                largest = std::max (largest, std::abs (a - e));
+            }
+        }
+
+    if (differing == 0)
+        return {};
+
+    return juce::String (differing) + " samples differ, first at " + juce::String (first) + ", by up to " + juce::String (largest);
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+
+    float largest = 0.0f;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+
+    return largest;
+}
+} // namespace RenderTest

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The effect loaded from its VST3 bundle through JUCE's plug-in hosting, the way a DAW
+// loads it, so that every render runs the real bundle.
+class HostedPlugin
+{
+public:
+    // The bundle this program was built next to, else the one installed in ~/.vst3.
+    static juce::File findDefaultBundle();
+
+    // Throws RenderError when the bundle is missing or does not load.
+    HostedPlugin (const juce::File& bundle, double sampleRate, int blockSize);
+    ~HostedPlugin();
+
+    juce::AudioPluginInstance& getInstance() { return *instance; }
+
+    // Sets the channel layout and starts processing; throws if the layout is refused.
+    void prepare (int numChannels, double sampleRate, int blockSize);
+
+    // Processes one block in place; it must not be longer than the prepared block size.
+    void process (juce::AudioBuffer<float>& block);
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::MidiBuffer noMidi;
+    bool prepared = false;
+};

@@ -1,0 +1,34 @@
+#include "RenderJob.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        const auto options = RenderOptions::parse (arguments);
+
+        if (options.showHelp)
+        {
+            std::cout << RenderOptions::usage();
+            return 0;
+        }
+
+        // Plug-in hosting needs JUCE's message manager, on this thread.
+        const juce::ScopedJuceInitialiser_GUI juce;
+        runRenderJob (options, std::cout);
+        return 0;
+    }
+    catch (const RenderError& error)
+    {
+        std::cerr << "plinker-render: error: " << error.what() << std::endl;
+        return 1;
+    }
+}
