@@ -11,6 +11,7 @@
 #include "PluginProcessor.h"
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 
@@ -131,6 +132,7 @@ int main (int argc, char* argv[])
 
     juce::MidiBuffer midi;
     const auto started = std::chrono::steady_clock::now();
+    const auto startedCpu = std::clock();
 
     for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
@@ -139,9 +141,11 @@ int main (int argc, char* argv[])
     }
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    const auto cpuSeconds = static_cast<double> (std::clock() - startedCpu) / CLOCKS_PER_SEC;
     processor.releaseResources();
 
     writeRaw (files.getReference (files.size() - 1).toStdString(), audio);
-    std::cout << "processed " << audio.getNumSamples() / sampleRate << " s of audio in " << elapsed.count() << " s" << std::endl;
+    std::cout << "processed " << audio.getNumSamples() / sampleRate << " s of audio in " << elapsed.count() << " s ("
+              << cpuSeconds << " s of processor time)" << std::endl;
     return 0;
 }
