@@ -473,6 +473,17 @@ TEST (ChannelStates, BlocksLongerThanPreparedMatchALargerPreparation)
     }
 
     EXPECT_EQ (small.run (input, 4096), large.run (input, 4096));
+
+    // Nor does the host's block size change the result.
+    Chain odd (2, 97);
+    odd.set ("param_toy", 70.0f);
+    odd.set ("param_bit", 60.0f);
+    odd.set ("mix", 70.0f);
+    Chain reference (2, 4096);
+    reference.set ("param_toy", 70.0f);
+    reference.set ("param_bit", 60.0f);
+    reference.set ("mix", 70.0f);
+    EXPECT_EQ (odd.run (input, 97), reference.run (input, 4096));
 }
 
 TEST (ChannelStates, StayFiniteAtEverySampleRate)
