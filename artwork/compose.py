@@ -173,6 +173,9 @@ def finish_photo(rgb):
     """Remove render noise without touching edges, then add a fine, seeded grain."""
     bgr = cv2.cvtColor(rgb, cv2.COLOR_RGB2BGR)
     clean = cv2.fastNlMeansDenoisingColored(bgr, None, h=3, hColor=4, templateWindowSize=7, searchWindowSize=21)
+    # Non-local means leaves faint blotches on the plain wall and floor; a gentle
+    # bilateral pass evens them out while steps at object edges stay sharp.
+    clean = cv2.bilateralFilter(clean, 9, 5, 6)
     out = cv2.cvtColor(clean, cv2.COLOR_BGR2RGB).astype(np.float32)
     grain = np.random.default_rng(1600).normal(0.0, 1.1, out.shape[:2]).astype(np.float32)
     grain = cv2.GaussianBlur(grain, (0, 0), 0.6) * 1.6

@@ -14,7 +14,7 @@ from mathutils import Vector
 argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 ap = argparse.ArgumentParser(prog="scene.py")
 ap.add_argument("--out", help="PNG to write")
-ap.add_argument("--samples", type=int, default=384)
+ap.add_argument("--samples", type=int, default=128)
 ap.add_argument("--percent", type=int, default=100, help="resolution percentage (previews)")
 ap.add_argument("--dry", action="store_true", help="print where things land, do not render")
 args = ap.parse_args(argv)
@@ -24,11 +24,11 @@ WIDTH, HEIGHT = 1600, 1000
 # Colours are linear reflectances, tuned by measuring the render so that the
 # floor in front of the blocks and the wall's top right come out at the
 # product's orange and yellow under the Standard view transform.
-WALL = (0.54, 0.32, 0.028)
-FLOOR = (0.575, 0.232, 0.0112)
+WALL = (0.518, 0.32, 0.0246)
+FLOOR = (0.493, 0.194, 0.0087)
 RED = (0.62, 0.035, 0.028)
 BLUE = (0.020, 0.105, 0.52)
-GREEN = (0.055, 0.36, 0.060)
+GREEN = (0.045, 0.30, 0.050)
 
 WALL_Y = 8.4  # wall plane, objects stand in front of it around y = 0
 
@@ -44,7 +44,7 @@ def node_material(name):
     return mat, nodes, mat.node_tree.links, nodes["Principled BSDF"]
 
 
-def matte(name, colour, grain_scale, grain_strength, tint):
+def matte(name, colour, grain_scale, grain_strength):
     """Painted paper/board: flat colour with a faint fibre bump and mottling."""
     mat, nodes, links, bsdf = node_material(name)
     bsdf.inputs["Roughness"].default_value = 0.85
@@ -53,12 +53,7 @@ def matte(name, colour, grain_scale, grain_strength, tint):
     noise = nodes.new("ShaderNodeTexNoise")
     noise.inputs["Scale"].default_value = 0.06
     noise.inputs["Detail"].default_value = 3.0
-    mix = nodes.new("ShaderNodeMixRGB")
-    mix.blend_type = "MULTIPLY"
-    mix.inputs["Fac"].default_value = tint
-    mix.inputs["Color1"].default_value = (*colour, 1.0)
-    links.new(noise.outputs["Color"], mix.inputs["Color2"])
-    ramp = nodes.new("ShaderNodeMapRange")  # keep the multiply near 1
+    ramp = nodes.new("ShaderNodeMapRange")  # keep the variation within 3 %
     ramp.inputs["To Min"].default_value = 0.97
     ramp.inputs["To Max"].default_value = 1.03
     links.new(noise.outputs["Fac"], ramp.inputs["Value"])
@@ -81,7 +76,6 @@ def matte(name, colour, grain_scale, grain_strength, tint):
 def painted_wood(name, colour, gloss):
     """Lacquered toy paint over beech: the grain shows faintly through."""
     mat, nodes, links, bsdf = node_material(name)
-    bsdf.inputs["Base Color"].default_value = (*colour, 1.0)
     bsdf.inputs["Roughness"].default_value = 0.42
     bsdf.inputs["Specular"].default_value = 0.5
     bsdf.inputs["Clearcoat"].default_value = gloss
@@ -97,8 +91,18 @@ def painted_wood(name, colour, gloss):
     wave.inputs["Detail"].default_value = 3.0
     wave.inputs["Detail Scale"].default_value = 1.5
     links.new(mapping.outputs["Vector"], wave.inputs["Vector"])
+    # The grain shows through the thin paint as faint darker bands and ridges.
+    shade = nodes.new("ShaderNodeMapRange")
+    shade.inputs["To Min"].default_value = 1.0
+    shade.inputs["To Max"].default_value = 0.9
+    links.new(wave.outputs["Fac"], shade.inputs["Value"])
+    tint = nodes.new("ShaderNodeVectorMath")
+    tint.operation = "SCALE"
+    tint.inputs[0].default_value = colour
+    links.new(shade.outputs["Result"], tint.inputs["Scale"])
+    links.new(tint.outputs["Vector"], bsdf.inputs["Base Color"])
     bump = nodes.new("ShaderNodeBump")
-    bump.inputs["Strength"].default_value = 0.05
+    bump.inputs["Strength"].default_value = 0.1
     bump.inputs["Distance"].default_value = 0.02
     links.new(wave.outputs["Fac"], bump.inputs["Height"])
     links.new(bump.outputs["Normal"], bsdf.inputs["Normal"])
@@ -163,8 +167,8 @@ def ball(name, radius, material):
     return obj
 
 
-wall_mat = matte("wall paint", WALL, 3.0, 0.05, 0.0)
-floor_mat = matte("floor board", FLOOR, 4.0, 0.04, 0.0)
+wall_mat = matte("wall paint", WALL, 3.0, 0.05)
+floor_mat = matte("floor board", FLOOR, 4.0, 0.04)
 
 floor = plane("floor", 600, 600, floor_mat)
 floor.location = (0, WALL_Y - 300, 0)
@@ -177,7 +181,7 @@ triangle.location = (-14.8, 1.0, 0)
 triangle.rotation_euler = (0, 0, math.radians(14))
 
 sphere = ball("blue ball", 4.1, painted_wood("blue paint", BLUE, 0.6))
-sphere.location.xy = (-2.0, 1.2)
+sphere.location.xy = (-2.0, 2.2)
 sphere.rotation_euler = (math.radians(20), math.radians(-35), 0)
 
 block = cuboid("green block", 4.8, 4.8, 15.0, painted_wood("green paint", GREEN, 0.35))
@@ -215,13 +219,14 @@ def area_light(name, size_x, size_y, power, location, aim, colour=(1.0, 1.0, 1.0
     return obj
 
 
-area_light("key softbox", 100, 80, 330000, (-80, -110, 75), (0, 6, 6), (1.0, 0.97, 0.93))
-area_light("fill panel", 140, 90, 100000, (95, -120, 50), (0, 4, 5), (0.95, 0.97, 1.0))
+area_light("key softbox", 100, 80, 290000, (-80, -110, 75), (0, 6, 6), (1.0, 0.97, 0.93))
+area_light("fill panel", 140, 90, 120000, (95, -120, 50), (0, 4, 5), (0.95, 0.97, 1.0))
+area_light("top scrim", 160, 80, 90000, (0, -30, 160), (0, 0, 0))
 
 world = bpy.data.worlds.new("studio")
 world.use_nodes = True
 world.node_tree.nodes["Background"].inputs["Color"].default_value = (1.0, 1.0, 1.0, 1.0)
-world.node_tree.nodes["Background"].inputs["Strength"].default_value = 0.20
+world.node_tree.nodes["Background"].inputs["Strength"].default_value = 0.22
 scene.world = world
 
 # --- render settings (recorded in artwork/README.md) -------------------------

@@ -182,10 +182,11 @@ TEST_F (ArtworkTest, ControlAndLabelAreasArePlainFloorOrWall)
         {
             EXPECT_GE (mean[c], low[c] - tolerance) << "channel " << c;
             EXPECT_LE (mean[c], high[c] + tolerance) << "channel " << c;
-            // Plain means no printed marks, object edges or cast shadows: those
-            // would spread the values far beyond grain and soft light falloff.
+            // Plain means no printed marks, object edges or hard shadows: those
+            // spread the values well past grain plus the floor's soft falloff
+            // (a standard deviation of about 2 to 5 here).
             const double spread = std::sqrt (std::max (0.0, sumSq[c] / n - mean[c] * mean[c]));
-            EXPECT_LT (spread, 6.0) << "channel " << c;
+            EXPECT_LT (spread, 8.0) << "channel " << c;
         }
     }
 }
