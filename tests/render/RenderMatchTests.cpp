@@ -80,12 +80,10 @@ TEST_P (RenderMatchesProcessor, SampleForSampleAtEveryBlockSize)
         EXPECT_EQ (compareExactly (output.samples, readRaw (scratch / "direct.f32", setting.numChannels)), "");
         EXPECT_NE (compareExactly (output.samples, input), "") << "the render left the audio untouched";
 
-        // JUCE's state-variable filter zeroes states below 1e-8 at the end of every block,
-        // so block sizes may differ in the last bits while the filter state is that small.
         if (firstRender.getNumSamples() == 0)
             firstRender = output.samples;
         else
-            EXPECT_LT (largestDifference (output.samples, firstRender), 1.0e-6f) << "the result depends on the block size";
+            EXPECT_EQ (compareExactly (output.samples, firstRender), "") << "the result depends on the block size";
     }
 }
 

@@ -181,18 +181,4 @@ juce::String compareExactly (const juce::AudioBuffer<float>& actual, const juce:
 
     return juce::String (differing) + " samples differ, first at " + juce::String (first) + ", by up to " + juce::String (largest);
 }
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return std::numeric_limits<float>::infinity();
-
-    float largest = 0.0f;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-
-    return largest;
-}
 } // namespace RenderTest

@@ -49,7 +49,4 @@ juce::AudioBuffer<float> readRaw (const juce::File& file, int numChannels);
 
 // Empty when equal, else where and by how much the two differ.
 juce::String compareExactly (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected);
-
-// The largest difference between two buffers of the same shape (infinity for other shapes).
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace RenderTest
