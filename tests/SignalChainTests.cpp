@@ -462,28 +462,18 @@ TEST (ChannelStates, ZeroLengthBlockChangesNothing)
 TEST (ChannelStates, BlocksLongerThanPreparedMatchALargerPreparation)
 {
     const auto input = noise (8192);
-
-    Chain small (2, 64);
-    Chain large (2, 4096);
-    for (auto* chain : { &small, &large })
+    const auto render = [&input] (int preparedBlock, int hostBlock)
     {
-        chain->set ("param_toy", 70.0f);
-        chain->set ("param_bit", 60.0f);
-        chain->set ("mix", 70.0f);
-    }
+        Chain chain (2, preparedBlock);
+        chain.set ("param_toy", 70.0f);
+        chain.set ("param_bit", 60.0f);
+        chain.set ("mix", 70.0f);
+        return chain.run (input, hostBlock);
+    };
 
-    EXPECT_EQ (small.run (input, 4096), large.run (input, 4096));
-
-    // Nor does the host's block size change the result.
-    Chain odd (2, 97);
-    odd.set ("param_toy", 70.0f);
-    odd.set ("param_bit", 60.0f);
-    odd.set ("mix", 70.0f);
-    Chain reference (2, 4096);
-    reference.set ("param_toy", 70.0f);
-    reference.set ("param_bit", 60.0f);
-    reference.set ("mix", 70.0f);
-    EXPECT_EQ (odd.run (input, 97), reference.run (input, 4096));
+    const auto reference = render (4096, 4096);
+    EXPECT_EQ (render (64, 4096), reference) << "blocks longer than prepared";
+    EXPECT_EQ (render (97, 97), reference) << "another host block size";
 }
 
 TEST (ChannelStates, StayFiniteAtEverySampleRate)
