@@ -136,8 +136,7 @@ TEST_F (InteractionFixture, DragKeepsTheLabelUntilReleaseAndItFollowsTheValue)
 
     hover (start);
     input.pressButton();
-    MessagePump::runFor (60);
-    ASSERT_TRUE (labelShows ("Toy"));
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return labelShows ("Toy"); }));
 
     // Drag right and up, out of the slider and past its label.
     for (int step = 1; step <= 8; ++step)
@@ -148,8 +147,9 @@ TEST_F (InteractionFixture, DragKeepsTheLabelUntilReleaseAndItFollowsTheValue)
     }
 
     EXPECT_FALSE (bounds.contains (start + juce::Point<int> (40, -72)));
+    EXPECT_TRUE (MessagePump::runUntil ([&] { return parameter ("Toy") > 60.0f; })) << parameter ("Toy");
     EXPECT_NEAR (parameter ("Toy"), (float) slider ("Toy").getValue(), 1e-3f);
-    EXPECT_GT (parameter ("Toy"), 60.0f);
+    EXPECT_TRUE (labelShows ("Toy"));
 
     input.releaseButton();
     EXPECT_TRUE (MessagePump::runUntil ([&] { return ! labelShows ("Toy"); }));
@@ -186,7 +186,9 @@ TEST_F (InteractionFixture, HoveringALabelsPlaceRevealsItWithTheCurrentValue)
 
         // First a reveal that writes a value, then a change made while hidden.
         hover (controlCentre (c.name));
+        ASSERT_TRUE (MessagePump::runUntil ([&] { return labelShows (c.name); }));
         hover (emptySpot);
+        ASSERT_TRUE (MessagePump::runUntil ([&] { return ! labelShows (c.name); }));
         automate (c.name, c.value);
         ASSERT_FALSE (labelShows (c.name));
 
