@@ -206,18 +206,18 @@ TEST_F (InteractionFixture, HoveringALabelsPlaceRevealsItWithTheCurrentValue)
 
 TEST_F (InteractionFixture, TypedValuesSetTheControlClampedToItsRange)
 {
-    struct Case { const char* name; float start; const char* typed; float expected; };
+    struct Case { const char* name; float start; const char* typed; float expected; const char* shown; };
     const Case cases[] = {
-        { "Filter", 18000.0f, "2 kHz", 2000.0f },
-        { "Filter", 18000.0f, "2kHz", 2000.0f },
-        { "Filter", 18000.0f, "2000", 2000.0f },
-        { "Filter", 18000.0f, "1.5k", 100.0f },   // no "kHz": 1.5 Hz, clamped up
-        { "Filter", 18000.0f, "abc", 100.0f },    // no number reads as 0
-        { "Mix", 50.0f, "150", 100.0f },
-        { "Toy", 10.0f, "50", 50.0f },
-        { "Output", 0.0f, "-30 dB", -24.0f },
-        { "Input", 0.0f, "4.5", 4.5f },
-        { "Bit", 50.0f, "0 %", 5.0f },
+        { "Filter", 18000.0f, "2 kHz", 2000.0f, "2.0 kHz" },
+        { "Filter", 18000.0f, "2kHz", 2000.0f, "2.0 kHz" },
+        { "Filter", 18000.0f, "2000", 2000.0f, "2.0 kHz" },
+        { "Filter", 18000.0f, "1.5k", 100.0f, "100 Hz" },   // no "kHz": 1.5 Hz, clamped up
+        { "Filter", 18000.0f, "abc", 100.0f, "100 Hz" },    // no number reads as 0
+        { "Mix", 50.0f, "150", 100.0f, "100.00 %" },
+        { "Toy", 10.0f, "50", 50.0f, "50.00 %" },
+        { "Output", 0.0f, "-30 dB", -24.0f, "-24.0 dB" },
+        { "Input", 0.0f, "4.5", 4.5f, "4.5 dB" },
+        { "Bit", 50.0f, "0 %", 5.0f, "5.00 %" },
     };
 
     for (const auto& c : cases)
@@ -231,6 +231,11 @@ TEST_F (InteractionFixture, TypedValuesSetTheControlClampedToItsRange)
             << parameter (c.name);
         EXPECT_NEAR (slider (c.name).getValue(), c.expected, 1e-3);
         EXPECT_FALSE (label (c.name).isBeingEdited());
+
+        // The edit's end hides the label; the pointer still rests on its place, so
+        // it shows again, with the new value rather than the typed text.
+        EXPECT_TRUE (MessagePump::runUntil ([&] { return labelShows (c.name) && label (c.name).getText() == c.shown; }))
+            << labelShows (c.name) << " " << label (c.name).getText();
 
         hover (emptySpot);
         EXPECT_TRUE (MessagePump::runUntil ([&] { return ! labelShows (c.name); }));
