@@ -36,6 +36,7 @@ foreach(sanitizer thread address)
         add_test(NAME ${target}_${sanitizer} COMMAND "${sub_build}/tests/${target}")
         set_tests_properties(${target}_${sanitizer} PROPERTIES
             LABELS sanitizer
-            ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1")
+            ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1"
+            RESOURCE_LOCK x_display) # the editor lifecycle run opens windows
     endforeach()
 endforeach()
