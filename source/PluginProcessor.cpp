@@ -8,6 +8,9 @@
 
 namespace
 {
+// In the order the processor registers as their listener.
+const char* const allParameterIDs[] = { toyID, bitcrushID, filterID, inputID, mixID, outputID };
+
 constexpr float filterResonance = 0.7f;
 constexpr float wetTrimDecibels = -6.0f;
 
@@ -72,13 +75,13 @@ KRPlinkerToyEffectAudioProcessor::KRPlinkerToyEffectAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterState (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout())
 {
-    for (auto* id : { toyID, bitcrushID, filterID, inputID, mixID, outputID })
+    for (auto* id : allParameterIDs)
         parameterState.addParameterListener (id, this);
 }
 
 KRPlinkerToyEffectAudioProcessor::~KRPlinkerToyEffectAudioProcessor()
 {
-    for (auto* id : { toyID, bitcrushID, filterID, inputID, mixID, outputID })
+    for (auto* id : allParameterIDs)
         parameterState.removeParameterListener (id, this);
 }
 
@@ -153,7 +156,7 @@ void KRPlinkerToyEffectAudioProcessor::setStateInformation (const void* data, in
     // reset it to its default when it adds the missing child, so add it here, with the
     // value, in the same ascending ID order the tree uses.
     juce::StringArray missingIDs;
-    for (auto* id : { toyID, bitcrushID, filterID, inputID, mixID, outputID })
+    for (auto* id : allParameterIDs)
         if (! newState.getChildWithProperty ("id", id).isValid())
             missingIDs.add (id);
     missingIDs.sort (false);
