@@ -285,7 +285,7 @@ void KRPlinkerToyEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& b
     for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (channelStates.size() != static_cast<size_t> (numInputs))
+    if (numInputs == 0 || channelStates.size() != static_cast<size_t> (numInputs))
         return;
 
     if (retunePending.exchange (false))
