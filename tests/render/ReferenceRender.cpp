@@ -9,6 +9,7 @@
 
 #include "DemoSignal.h"
 #include "PluginProcessor.h"
+#include "RawAudio.h"
 
 #include <chrono>
 #include <ctime>
@@ -31,25 +32,12 @@ juce::AudioBuffer<float> readRaw (const std::string& path, int numChannels)
     if (! in.eof() && in.fail())
         fail ("cannot read " + path);
 
-    const auto numFrames = static_cast<int> (bytes.size() / sizeof (float) / static_cast<size_t> (numChannels));
-    const auto* samples = reinterpret_cast<const float*> (bytes.data());
-    juce::AudioBuffer<float> audio (numChannels, numFrames);
-
-    for (int i = 0; i < numFrames; ++i)
-        for (int channel = 0; channel < numChannels; ++channel)
-            audio.setSample (channel, i, samples[i * numChannels + channel]);
-
-    return audio;
+    return RawAudio::deinterleave (bytes.data(), bytes.size(), numChannels);
 }
 
 void writeRaw (const std::string& path, const juce::AudioBuffer<float>& audio)
 {
-    std::vector<float> interleaved (static_cast<size_t> (audio.getNumSamples() * audio.getNumChannels()));
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-            interleaved[static_cast<size_t> (i * audio.getNumChannels() + channel)] = audio.getSample (channel, i);
-
+    const auto interleaved = RawAudio::interleave (audio);
     std::ofstream out (path, std::ios::binary);
     out.write (reinterpret_cast<const char*> (interleaved.data()), static_cast<std::streamsize> (interleaved.size() * sizeof (float)));
 

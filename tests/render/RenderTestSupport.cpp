@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "DemoSignal.h"
+#include "RawAudio.h"
 
 #include <cstdlib>
 #include <sys/wait.h>
@@ -126,31 +127,15 @@ Audio readAudio (const juce::File& file)
 
 void writeRaw (const juce::File& file, const juce::AudioBuffer<float>& samples)
 {
-    juce::MemoryOutputStream interleaved;
-
-    for (int i = 0; i < samples.getNumSamples(); ++i)
-        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-        {
-            const auto sample = samples.getSample (channel, i);
-            interleaved.write (&sample, sizeof (sample));
-        }
-
-    file.replaceWithData (interleaved.getData(), interleaved.getDataSize());
+    const auto interleaved = RawAudio::interleave (samples);
+    file.replaceWithData (interleaved.data(), interleaved.size() * sizeof (float));
 }
 
 juce::AudioBuffer<float> readRaw (const juce::File& file, int numChannels)
 {
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    const auto numFrames = static_cast<int> (data.getSize() / sizeof (float)) / numChannels;
-    const auto* interleaved = static_cast<const float*> (data.getData());
-    juce::AudioBuffer<float> samples (numChannels, numFrames);
-
-    for (int i = 0; i < numFrames; ++i)
-        for (int channel = 0; channel < numChannels; ++channel)
-            samples.setSample (channel, i, interleaved[i * numChannels + channel]);
-
-    return samples;
+    return RawAudio::deinterleave (data.getData(), data.getSize(), numChannels);
 }
 
 juce::String compareExactly (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
