@@ -1,6 +1,9 @@
-// Cost of the signal chain per stereo sample at 48 kHz in blocks of 512, against the
-// bare 16x oversampler that the Toy stage runs on.
+// Cost of the signal chain per stereo sample at 48 kHz in blocks of 512, on every
+// instruction-set path this processor has, against JUCE's bare 16x oversampler (the one
+// the Toy stage was first built on) and the chain as first written.
 #include "PluginProcessor.h"
+#include "ReferenceChain.h"
+#include "dsp/ToyKernelChoice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +49,11 @@ void reportSpeed (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void processorWith (benchmark::State& state, std::map<juce::String, float> settings)
+using Settings = std::map<juce::String, float>;
+
+void processorWith (benchmark::State& state, const std::string& path, const Settings& settings)
 {
+    plinker::chooseToyKernelPath (path.c_str());
     KRPlinkerToyEffectAudioProcessor processor;
     for (const auto& [id, value] : settings)
     {
@@ -64,6 +70,32 @@ void processorWith (benchmark::State& state, std::map<juce::String, float> setti
     {
         nextBlock (block, position);
         processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    reportSpeed (state);
+}
+
+void referenceChain (benchmark::State& state, const Settings& settings)
+{
+    ReferenceChain::Values values;
+    values.toy = settings.at ("param_toy");
+    values.bit = settings.at ("param_bit");
+    values.filter = settings.at ("param_filter");
+    values.input = settings.at ("input");
+    values.mix = settings.at ("mix");
+    values.output = settings.at ("output");
+
+    ReferenceChain chain;
+    chain.prepare (sampleRate, blockSize, channels, values);
+
+    juce::AudioBuffer<float> block (channels, blockSize);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        nextBlock (block, position);
+        chain.process (block);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
@@ -125,18 +157,35 @@ public:
 private:
     std::vector<std::pair<std::string, double>> nsPerSample;
 };
-} // namespace
 
-BENCHMARK_CAPTURE (processorWith, defaults, {})->Name ("defaults");
-BENCHMARK_CAPTURE (processorWith, toy, { { "param_toy", 50.0f } })->Name ("toy_50");
-BENCHMARK_CAPTURE (processorWith, bit, { { "param_bit", 50.0f } })->Name ("bit_50");
-BENCHMARK_CAPTURE (processorWith, everything, { { "param_toy", 50.0f }, { "param_bit", 50.0f }, { "param_filter", 2000.0f }, { "mix", 70.0f }, { "input", 3.0f }, { "output", -3.0f } })->Name ("everything_on");
-BENCHMARK (bareOversampler)->Name ("bare_16x_oversampler");
+const Settings everything { { "param_toy", 50.0f }, { "param_bit", 50.0f }, { "param_filter", 2000.0f }, { "mix", 70.0f }, { "input", 3.0f }, { "output", -3.0f } };
+
+void registerBenchmarks()
+{
+    const std::pair<const char*, Settings> configurations[] = {
+        { "defaults", {} },
+        { "toy_50", { { "param_toy", 50.0f } } },
+        { "bit_50", { { "param_bit", 50.0f } } },
+        { "everything_on", everything },
+    };
+
+    for (int i = 0; i < plinker::numAvailableToyKernelPaths(); ++i)
+    {
+        const std::string path = plinker::availableToyKernelPath (i).name;
+        for (const auto& [name, settings] : configurations)
+            benchmark::RegisterBenchmark ((path + "/" + name).c_str(), processorWith, path, settings);
+    }
+
+    benchmark::RegisterBenchmark ("first_written_chain/everything_on", referenceChain, everything);
+    benchmark::RegisterBenchmark ("bare_16x_oversampler", bareOversampler);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
+    registerBenchmarks();
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();

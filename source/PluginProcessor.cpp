@@ -3,6 +3,8 @@
 #include "ParameterIDs.h"
 #include "ParameterText.h"
 #include "PluginEditor.h"
+#include "dsp/BlockSettings.h"
+#include "dsp/SignalChain.h"
 
 #include <cmath>
 
@@ -10,9 +12,6 @@ namespace
 {
 // In the order the processor registers as their listener.
 const char* const allParameterIDs[] = { toyID, bitcrushID, filterID, inputID, mixID, outputID };
-
-constexpr float filterResonance = 0.7f;
-constexpr float wetTrimDecibels = -6.0f;
 
 // Deepest element nesting a saved state may have. Our own blocks nest two deep; the
 // limit only keeps the recursive XML reader away from hostile input.
@@ -56,18 +55,6 @@ bool nestsDeeperThan (const void* data, size_t size, int limit)
     return false;
 }
 } // namespace
-
-KRPlinkerToyEffectAudioProcessor::ChannelState::ChannelState()
-    : oversampler (std::make_unique<juce::dsp::Oversampling<float>> (1,
-                                                                     4,
-                                                                     juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                                     true,
-                                                                     false))
-{
-    filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    filter.setResonance (filterResonance);
-    wetGain.setGainDecibels (wetTrimDecibels);
-}
 
 KRPlinkerToyEffectAudioProcessor::KRPlinkerToyEffectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -206,7 +193,7 @@ void KRPlinkerToyEffectAudioProcessor::retuneChannelStates()
     for (auto& state : channelStates)
     {
         state.filter.setCutoffFrequency (cutoff);
-        state.filter.setResonance (filterResonance);
+        state.filter.setResonance (plinker::filterResonance);
     }
 
     updateGainStages();
@@ -232,8 +219,8 @@ void KRPlinkerToyEffectAudioProcessor::prepareToPlay (double sampleRate, int sam
 
     for (auto& state : channelStates)
     {
-        state.oversampler->initProcessing (static_cast<size_t> (preparedBlockSize));
-        state.filter.prepare (spec);
+        state.oversampler->prepare();
+        state.filter.prepare (sampleRate);
         state.filter.reset();
         state.inputGain.prepare (spec);
         state.outputGain.prepare (spec);
@@ -260,21 +247,6 @@ void KRPlinkerToyEffectAudioProcessor::releaseResources()
 }
 
 //==============================================================================
-KRPlinkerToyEffectAudioProcessor::BlockSettings KRPlinkerToyEffectAudioProcessor::makeBlockSettings() const
-{
-    const float toy = toyValue;
-    const float bit = bitcrushValue;
-
-    const float m = mixValue.load() / 100.0f;
-    const float t = toy / 100.0f;
-    const float bias = (0.8f * t - 0.4f) * 0.5f;
-    const float b = ((bit - 5.0f) / 95.0f) * 15.0f + 1.0f;
-    const float levels = std::pow (2.0f, b);
-    const auto holdCount = static_cast<int> (((100.0f - bit) / 95.0f) * 15.0f + 1.0f);
-
-    return { m, t > 0.001f, bias, bit < 99.9f, b < 15.9f, levels, holdCount };
-}
-
 void KRPlinkerToyEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -291,88 +263,19 @@ void KRPlinkerToyEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& b
     if (retunePending.exchange (false))
         retuneChannelStates();
 
-    const auto settings = makeBlockSettings();
+    const auto settings = plinker::makeBlockSettings (toyValue, bitcrushValue, mixValue);
 
-    // Blocks longer than prepared go through in slices that fit the oversampler's buffers.
+    // Blocks longer than prepared go through in slices that fit the dry copy.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         const auto length = std::min (preparedBlockSize, numSamples - start);
 
         for (int channel = 0; channel < numInputs; ++channel)
-            processChannel (channelStates[static_cast<size_t> (channel)], buffer.getWritePointer (channel, start), length, settings);
-    }
-}
-
-void KRPlinkerToyEffectAudioProcessor::processChannel (ChannelState& state, float* samples, int numSamples, const BlockSettings& settings)
-{
-    float* channels[] = { samples };
-    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (numSamples));
-    juce::dsp::ProcessContextReplacing<float> context (block);
-
-    state.inputGain.process (context);
-
-    auto* dry = dryCopy.getWritePointer (0);
-    std::copy (samples, samples + numSamples, dry);
-
-    if (settings.toyOn)
-    {
-        auto upsampled = state.oversampler->processSamplesUp (block);
-        auto* up = upsampled.getChannelPointer (0);
-
-        for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
-        {
-            const auto x = up[i] + settings.bias;
-            up[i] = (x > 0.1f || x < -0.1f) ? 0.8f * std::tanh (2.0f * x) : 3.0f * x;
-        }
-
-        state.oversampler->processSamplesDown (block);
-    }
-
-    if (settings.bitOn)
-        holdAndQuantise (state, samples, numSamples, settings);
-
-    state.filter.process (context);
-    state.wetGain.process (context);
-
-    const auto m = settings.mix;
-
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = samples[i] * m + dry[i] * (1.0f - m);
-
-    state.outputGain.process (context);
-
-    // A non-finite input sample may spoil this block, but must not live on in the
-    // filter, oversampler or hold memory and spoil every block after it.
-    float sum = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-        sum += samples[i];
-
-    if (! std::isfinite (sum) || ! std::isfinite (state.heldSample))
-    {
-        state.oversampler->reset();
-        state.filter.reset();
-        state.heldSample = 0.0f;
-        state.holdCounter = 0;
-    }
-}
-
-void KRPlinkerToyEffectAudioProcessor::holdAndQuantise (ChannelState& state, float* samples, int numSamples, const BlockSettings& settings) const
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (state.holdCounter <= 0)
-        {
-            state.heldSample = samples[i];
-            state.holdCounter = settings.holdCount;
-        }
-        else
-        {
-            --state.holdCounter;
-        }
-
-        samples[i] = settings.quantise ? std::round (state.heldSample * settings.levels) / settings.levels
-                                       : state.heldSample;
+            plinker::processChannel (channelStates[static_cast<size_t> (channel)],
+                                     buffer.getWritePointer (channel, start),
+                                     dryCopy.getWritePointer (0),
+                                     length,
+                                     settings);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/ChannelState.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -11,19 +13,8 @@ class KRPlinkerToyEffectAudioProcessor : public juce::AudioProcessor,
                                          public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    // DSP state of one audio channel.
-    struct ChannelState
-    {
-        ChannelState();
-
-        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-        float heldSample = 0.0f;
-        int holdCounter = 0;
-        juce::dsp::StateVariableTPTFilter<float> filter;
-        juce::dsp::Gain<float> inputGain;
-        juce::dsp::Gain<float> outputGain;
-        juce::dsp::Gain<float> wetGain;
-    };
+    // DSP state of one audio channel: oversampler, hold memory, filter and gains.
+    using ChannelState = plinker::ChannelState;
 
     KRPlinkerToyEffectAudioProcessor();
     ~KRPlinkerToyEffectAudioProcessor() override;
@@ -75,22 +66,7 @@ public:
     static float limitCutoff (float cutoffHz, double sampleRate);
 
 private:
-    // Values derived once per block from the cached parameters.
-    struct BlockSettings
-    {
-        float mix;
-        bool toyOn;
-        float bias;
-        bool bitOn;
-        bool quantise;
-        float levels;
-        int holdCount;
-    };
-
-    BlockSettings makeBlockSettings() const;
     void retuneChannelStates();
-    void processChannel (ChannelState& state, float* samples, int numSamples, const BlockSettings& settings);
-    void holdAndQuantise (ChannelState& state, float* samples, int numSamples, const BlockSettings& settings) const;
 
     std::atomic<bool> retunePending { false };
     double preparedSampleRate = 44100.0;

@@ -1,9 +1,19 @@
 // Counts heap allocations made while the processor handles blocks: there must be none.
 #include "ProcessorFixture.h"
+#include "dsp/ToyKernelChoice.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <vector>
+
+// glibc's own allocator entry points, under the names it exports besides malloc and friends.
+extern "C" void* __libc_malloc (std::size_t size);
+extern "C" void* __libc_calloc (std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc (void* p, std::size_t size);
+extern "C" void* __libc_memalign (std::size_t alignment, std::size_t size);
+extern "C" void __libc_free (void* p);
 
 namespace
 {
@@ -11,24 +21,135 @@ namespace
 thread_local bool counting = false;
 std::atomic<long> allocations { 0 };
 
-void* allocate (std::size_t size)
+void count()
 {
     if (counting)
         ++allocations;
+}
 
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+void* allocateOrThrow (std::size_t size, std::size_t alignment = 0)
+{
+    count();
+
+    if (auto* p = alignment == 0 ? __libc_malloc (size == 0 ? 1 : size) : __libc_memalign (alignment, size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
 }
+
+void* allocateOrNull (std::size_t size, std::size_t alignment = 0) noexcept
+{
+    count();
+    return alignment == 0 ? __libc_malloc (size == 0 ? 1 : size) : __libc_memalign (alignment, size == 0 ? 1 : size);
+}
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+// Every allocation of the C library goes through here, whoever asks for it.
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    count();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t n, std::size_t size)
+{
+    count();
+    return __libc_calloc (n, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    count();
+    return __libc_realloc (p, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    count();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    count();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+void free (void* p)
+{
+    __libc_free (p);
+}
+}
+
+// And every form of operator new.
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, static_cast<std::size_t> (a)); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, static_cast<std::size_t> (a)); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateOrNull (size, static_cast<std::size_t> (a)); }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateOrNull (size, static_cast<std::size_t> (a)); }
+void operator delete (void* p) noexcept { __libc_free (p); }
+void operator delete[] (void* p) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
+
+namespace
+{
+// Keeps the compiler from dropping an allocation whose result nobody reads.
+void* volatile sink = nullptr;
+
+struct alignas (64) Wide
+{
+    float lanes[16];
+};
+} // namespace
+
+TEST (RealTime, EveryKindOfAllocationIsCounted)
+{
+    struct Case
+    {
+        const char* name;
+        void (*allocateAndFree)();
+    };
+
+    const Case cases[] = {
+        { "malloc", [] { sink = std::malloc (16); std::free (sink); } },
+        { "calloc", [] { sink = std::calloc (4, 4); std::free (sink); } },
+        { "realloc", [] { sink = std::realloc (nullptr, 16); std::free (sink); } },
+        { "aligned_alloc", [] { sink = aligned_alloc (64, 64); std::free (sink); } },
+        { "posix_memalign", [] { void* p = nullptr; if (posix_memalign (&p, 64, 64) == 0) sink = p; std::free (p); } },
+        { "new", [] { auto* p = new int (1); sink = p; delete p; } },
+        { "new[]", [] { auto* p = new int[4]; sink = p; delete[] p; } },
+        { "nothrow new", [] { auto* p = new (std::nothrow) int (1); sink = p; delete p; } },
+        { "nothrow new[]", [] { auto* p = new (std::nothrow) int[4]; sink = p; delete[] p; } },
+        { "aligned new", [] { auto* p = new Wide(); sink = p; delete p; } },
+        { "aligned new[]", [] { auto* p = new Wide[2]; sink = p; delete[] p; } },
+        { "nothrow aligned new", [] { auto* p = new (std::nothrow) Wide(); sink = p; delete p; } },
+        { "std::vector", [] { std::vector<float> v (8); sink = v.data(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        allocations = 0;
+        counting = true;
+        c.allocateAndFree();
+        counting = false;
+        EXPECT_EQ (allocations.exchange (0), 1) << c.name;
+    }
+}
 
 TEST (RealTime, ProcessingAllocatesNothing)
 {
@@ -46,9 +167,13 @@ TEST (RealTime, ProcessingAllocatesNothing)
         int hostBlock;
     };
 
-    // The last case hands blocks larger than prepared.
+    const std::string chosenPath = plinker::chosenToyKernelPath().name;
+
+    // The last case hands blocks larger than prepared. Every instruction-set path runs.
+    for (int path = 0; path < plinker::numAvailableToyKernelPaths(); ++path)
     for (const auto& c : { Case { 2, 512, 512 }, Case { 1, 64, 64 }, Case { 2, 128, 1000 } })
     {
+        plinker::chooseToyKernelPath (plinker::availableToyKernelPath (path).name);
         KRPlinkerToyEffectAudioProcessor processor;
         const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         processor.setBusesLayout ({ { set }, { set } });
@@ -74,6 +199,8 @@ TEST (RealTime, ProcessingAllocatesNothing)
             counting = false;
         }
 
-        EXPECT_EQ (allocations.load(), 0) << c.channels << " channels, blocks of " << c.hostBlock;
+        EXPECT_EQ (allocations.load(), 0) << c.channels << " channels, blocks of " << c.hostBlock << ", " << plinker::availableToyKernelPath (path).name;
     }
+
+    plinker::chooseToyKernelPath (chosenPath.c_str());
 }
