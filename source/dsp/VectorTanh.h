@@ -41,7 +41,16 @@ namespace vector_tanh
     template <typename T, typename Mask>
     inline T select (Mask mask, T a, T b)
     {
-        return (T) ((mask & (Mask) a) | (~mask & (Mask) b));
+        return mask ? a : b;
+    }
+
+    template <typename Mask>
+    inline bool anyLane (Mask mask)
+    {
+        int32_t any = 0;
+        for (int i = 0; i < (int) (sizeof (Mask) / sizeof (int32_t)); ++i)
+            any |= mask[i];
+        return any != 0;
     }
 
     template <typename V>
@@ -77,12 +86,16 @@ namespace vector_tanh
     // expm1 (a) = e^a - 1 for the arguments vectorTanh passes: a in (-2, 0) and [2, 44),
     // that is k (the nearest multiple of ln 2) in -3..0 and 3..63; k = 1 never occurs.
     template <typename V>
-    inline V expm1ForTanh (V a)
+    inline V expm1ForTanh (const V original)
     {
         using IV = IntVectorOf<V>;
-        const IV bits = bitsOf (a);
-        const IV absBits = bits & 0x7fffffff;
-        const IV negative = bits < 0;
+        const IV absBits = bitsOf (original) & 0x7fffffff;
+        const IV tiny = absBits < expm1TinyBits;
+
+        // Tiny lanes give a itself; they run on -1 instead so that no subnormal number
+        // (slow on many CPUs) appears in the lanes whose results are thrown away.
+        const V a = select (tiny, broadcast<V> (-1.0f), original);
+        const IV negative = bitsOf (a) < 0;
 
         // a = k ln 2 + x + c, with x rounded and c its rounding error.
         const IV kFar = __builtin_convertvector (a * invLn2 + select (negative, broadcast<V> (-0.5f), broadcast<V> (0.5f)), IV);
@@ -114,7 +127,7 @@ namespace vector_tanh
         V result = select ((k <= -2) | (k > 56), whenKIsFar, select (k < 23, whenKIsSmall, whenKIsLarge));
         result = select (k == -1, whenKIsMinusOne, result);
         result = select (k == 0, whenKIsZero, result);
-        return select (absBits < expm1TinyBits, a, result);
+        return select (tiny, original, result);
     }
 
     // tanh (x) = 1 - 2 / (expm1 (2|x|) + 2) from |x| = 1 on, -t / (t + 2) with
@@ -125,16 +138,26 @@ namespace vector_tanh
         using IV = IntVectorOf<V>;
         const IV bits = bitsOf (x);
         const IV absBits = bits & 0x7fffffff;
-        const V absX = floatsFromBits<V> (absBits);
+        const IV tiny = absBits < tanhTinyBits;
+        const IV saturated = absBits >= tanhSaturatedBits;
         const IV atLeastOne = absBits >= oneBits;
 
-        const V t = expm1ForTanh (select (atLeastOne, 2.0f * absX, -2.0f * absX));
-        const V quotient = select (atLeastOne, broadcast<V> (2.0f), -t) / (t + 2.0f);
-        V z = select (atLeastOne, 1.0f - quotient, quotient);
-        z = select (absBits >= tanhSaturatedBits, broadcast<V> (1.0f), z);
+        V z = broadcast<V> (1.0f);
+
+        if (anyLane (~(tiny | saturated)))
+        {
+            // Lanes whose result comes from elsewhere (tiny, saturated, infinite or NaN) run
+            // on 1 instead, which keeps slow subnormal arithmetic out of them.
+            const V absX = select (tiny | saturated, broadcast<V> (1.0f), floatsFromBits<V> (absBits));
+
+            const V t = expm1ForTanh (select (atLeastOne, 2.0f * absX, -2.0f * absX));
+            const V quotient = select (atLeastOne, broadcast<V> (2.0f), -t) / (t + 2.0f);
+            z = select (atLeastOne, 1.0f - quotient, quotient);
+            z = select (saturated, broadcast<V> (1.0f), z);
+        }
 
         V result = floatsFromBits<V> (bitsOf (z) ^ (bits & ~0x7fffffff));
-        result = select (absBits < tanhTinyBits, x * (1.0f + x), result);
+        result = select (tiny, x * (1.0f + x), result);
         return select (absBits > infinityBits, x + x, result);
     }
 
@@ -144,6 +167,8 @@ namespace vector_tanh
     inline V shape (V x)
     {
         const auto outside = (x > 0.1f) | (x < -0.1f);
+        if (! anyLane (outside))
+            return 3.0f * x;
         return select (outside, 0.8f * tanhLanes (2.0f * x), 3.0f * x);
     }
 } // namespace vector_tanh

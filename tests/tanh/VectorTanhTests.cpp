@@ -72,6 +72,23 @@ bool sameResult (float expected, float actual)
     return bitsOf (expected) == bitsOf (actual) || (std::isnan (expected) && std::isnan (actual));
 }
 
+bool isNaNBits (uint32_t bits)
+{
+    return (bits & 0x7fffffffu) > 0x7f800000u;
+}
+
+// sameResult over whole blocks, written without branches so that it runs vectorised.
+uint32_t countDifferences (const float* expected, const float* actual, uint32_t numValues)
+{
+    uint32_t differences = 0;
+    for (uint32_t i = 0; i < numValues; ++i)
+    {
+        const uint32_t e = bitsOf (expected[i]), a = bitsOf (actual[i]);
+        differences += (uint32_t) ((e != a) & ! (isNaNBits (e) & isNaNBits (a)));
+    }
+    return differences;
+}
+
 struct Tally
 {
     uint64_t checked = 0;
@@ -149,17 +166,18 @@ TEST (VectorTanh, EqualsTheCLibraryForEveryFloatOnEveryPath)
             for (size_t p = 0; p < paths.size(); ++p)
             {
                 paths[p].tanhBlock (input.data(), actual.data(), (int) blockSize);
+                const auto differences = countDifferences (expected.data(), actual.data(), blockSize);
 
-                for (uint32_t i = 0; i < blockSize; ++i)
+                if (differences > 0 && tally[p].differences == 0)
                 {
-                    if (! sameResult (expected[i], actual[i]) && tally[p].differences++ == 0)
-                    {
-                        tally[p].firstInput = bitsOf (input[i]);
-                        tally[p].expected = expected[i];
-                        tally[p].actual = actual[i];
-                    }
+                    const auto i = (size_t) (std::mismatch (expected.begin(), expected.end(), actual.begin(), sameResult).first
+                                             - expected.begin());
+                    tally[p].firstInput = bitsOf (input[i]);
+                    tally[p].expected = expected[i];
+                    tally[p].actual = actual[i];
                 }
 
+                tally[p].differences += differences;
                 tally[p].checked += blockSize;
             }
         }
