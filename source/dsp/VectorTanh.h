@@ -44,19 +44,30 @@ namespace vector_tanh
         return mask ? a : b;
     }
 
+    // True when any lane of the mask is set. The mask is folded 16 bytes at a time, which
+    // compilers turn into a few vector ORs and one test.
     template <typename Mask>
     inline bool anyLane (Mask mask)
     {
-        int32_t any = 0;
-        for (int i = 0; i < (int) (sizeof (Mask) / sizeof (int32_t)); ++i)
-            any |= mask[i];
-        return any != 0;
+        typedef int32_t Chunk __attribute__ ((vector_size (16)));
+        Chunk any {};
+
+        for (size_t offset = 0; offset < sizeof (Mask); offset += sizeof (Chunk))
+        {
+            Chunk chunk;
+            __builtin_memcpy (&chunk, reinterpret_cast<const char*> (&mask) + offset, sizeof (Chunk));
+            any |= chunk;
+        }
+
+        int64_t halves[2];
+        __builtin_memcpy (halves, &any, sizeof (halves));
+        return (halves[0] | halves[1]) != 0;
     }
 
     template <typename V>
     inline V broadcast (float value)
     {
-        V v;
+        V v {};
         for (int i = 0; i < (int) (sizeof (V) / sizeof (float)); ++i)
             v[i] = value;
         return v;

@@ -84,7 +84,8 @@ uint32_t countDifferences (const float* expected, const float* actual, uint32_t 
     for (uint32_t i = 0; i < numValues; ++i)
     {
         const uint32_t e = bitsOf (expected[i]), a = bitsOf (actual[i]);
-        differences += (uint32_t) ((e != a) & ! (isNaNBits (e) & isNaNBits (a)));
+        const bool bothNaN = isNaNBits (e) && isNaNBits (a);
+        differences += (e != a && ! bothNaN) ? 1u : 0u;
     }
     return differences;
 }
