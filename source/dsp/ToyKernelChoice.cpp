@@ -18,10 +18,11 @@ const ToyKernelPath allPaths[] = { { "sse2", runToyStageBaseline },
 bool processorHas (const ToyKernelPath& path)
 {
     if (std::strcmp (path.name, "avx2") == 0)
-        return __builtin_cpu_supports ("avx2");
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 
     if (std::strcmp (path.name, "avx512") == 0)
-        return __builtin_cpu_supports ("avx512f");
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+               && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl");
 
     return true;
 }

@@ -13,8 +13,7 @@
 // same scalar sum and the result does not depend on the width.
 
 #include "ToyStageState.h"
-
-#include <math.h>
+#include "VectorTanh.h"
 
 #ifndef PLINKER_LANES
  #error "Define PLINKER_LANES before including this file"
@@ -168,15 +167,6 @@ inline void keepHistory (float* buffer, int count, int history)
         buffer[j] = buffer[count + j];
 }
 
-inline void shapeInPlace (float* samples, int count, float bias)
-{
-    for (int j = 0; j < count; ++j)
-    {
-        const float x = samples[j] + bias;
-        samples[j] = (x > 0.1f || x < -0.1f) ? 0.8f * tanhf (2.0f * x) : 3.0f * x;
-    }
-}
-
 // Up to chunkLength input samples through all four stages up, the shaper, and back down.
 inline void runChunk (ToyStageState& state, float* samples, int count, float bias)
 {
@@ -210,8 +200,8 @@ inline void runChunk (ToyStageState& state, float* samples, int count, float bia
         store (shapedOdd + i, odd);
     });
 
-    shapeInPlace (shapedEven, oversampled, bias);
-    shapeInPlace (shapedOdd, oversampled, bias);
+    shapeInPlace<Vec> (shapedEven, oversampled, bias);
+    shapeInPlace<Vec> (shapedOdd, oversampled, bias);
 
     for (int s = last; s > 0; --s)
     {

@@ -1,0 +1,219 @@
+#pragma once
+
+// tanh and the Toy shaper for GCC/Clang vector types (float vectors of 4, 8 or 16 lanes).
+//
+// vectorTanh gives, lane by lane, the very bits the C library's tanhf gives, so the Toy
+// stage sounds the same whichever path runs it. It follows the same expm1-based method
+// (Sun's fdlibm, which the GNU C library's float version descends from) operation by
+// operation, in single precision: every rounding happens at the same place with the same
+// operands. Each branch of the scalar code is computed for all lanes and the lane's own
+// branch is selected afterwards.
+//
+// This header is included by per-ISA translation units: everything here has internal
+// linkage and no standard-library template is instantiated, so the linker can never hand
+// one path's code to another. Compile its users with -ffp-contract=off: a fused
+// multiply-add rounds once where the C library rounds twice.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+namespace vector_tanh
+{
+    // The int32 vector with as many lanes as V; comparisons of V give exactly this type.
+    template <typename V>
+    using IntVectorOf = decltype (V {} < V {});
+
+    template <typename V>
+    inline IntVectorOf<V> bitsOf (V v)
+    {
+        return (IntVectorOf<V>) v;
+    }
+
+    template <typename V, typename IV>
+    inline V floatsFromBits (IV bits)
+    {
+        return (V) bits;
+    }
+
+    // Lanes of a where mask is set (all ones), lanes of b elsewhere.
+    template <typename T, typename Mask>
+    inline T select (Mask mask, T a, T b)
+    {
+        return mask ? a : b;
+    }
+
+    // True when any lane of the mask is set. The mask is folded 16 bytes at a time, which
+    // compilers turn into a few vector ORs and one test.
+    template <typename Mask>
+    inline bool anyLane (Mask mask)
+    {
+        typedef int32_t Chunk __attribute__ ((vector_size (16)));
+        Chunk any {};
+
+        for (size_t offset = 0; offset < sizeof (Mask); offset += sizeof (Chunk))
+        {
+            Chunk chunk;
+            __builtin_memcpy (&chunk, reinterpret_cast<const char*> (&mask) + offset, sizeof (Chunk));
+            any |= chunk;
+        }
+
+        int64_t halves[2];
+        __builtin_memcpy (halves, &any, sizeof (halves));
+        return (halves[0] | halves[1]) != 0;
+    }
+
+    template <typename V>
+    inline V broadcast (float value)
+    {
+        V v {};
+        for (int i = 0; i < (int) (sizeof (V) / sizeof (float)); ++i)
+            v[i] = value;
+        return v;
+    }
+
+    // Single-precision constants of the method: ln 2 split so that k * ln2Hi is exact for
+    // every k that occurs, and the expm1 rational approximation's coefficients, pre-scaled
+    // to take (x * x / 2) powers.
+    constexpr float ln2Hi = 6.9313812256e-01f;   // 0x3f317180
+    constexpr float ln2Lo = 9.0580006145e-06f;   // 0x3717f7d1
+    constexpr float invLn2 = 1.4426950216e+00f;  // 0x3fb8aa3b
+    constexpr float q1 = -3.3333335072e-02f;     // 0xbd088889
+    constexpr float q2 = 1.5873016091e-03f;      // 0x3ad00d01
+    constexpr float q3 = -7.9365076090e-05f;     // 0xb8a670cd
+    constexpr float q4 = 4.0082177293e-06f;      // 0x36867e54
+    constexpr float q5 = -2.0109921195e-07f;     // 0xb457edbb
+
+    // Bit patterns of |x| where the methods switch.
+    constexpr int32_t halfLn2Bits = 0x3eb17218;        // 0.5 ln 2: no reduction up to here
+    constexpr int32_t oneAndHalfLn2Bits = 0x3f851592;  // 1.5 ln 2: k is +-1 below this
+    constexpr int32_t expm1TinyBits = 0x33000000;      // 2^-25: expm1 (x) rounds to x
+    constexpr int32_t tanhTinyBits = 0x24000000;       // 2^-55: tanh (x) = x * (1 + x)
+    constexpr int32_t oneBits = 0x3f800000;            // 1: switch of tanh's formula
+    constexpr int32_t tanhSaturatedBits = 0x41b00000;  // 22: tanh rounds to +-1 from here
+    constexpr int32_t infinityBits = 0x7f800000;
+
+    // expm1 (a) = e^a - 1 for the arguments vectorTanh passes: a in (-2, 0) and [2, 44),
+    // that is k (the nearest multiple of ln 2) in -3..0 and 3..63; k = 1 never occurs.
+    template <typename V>
+    inline V expm1ForTanh (const V original)
+    {
+        using IV = IntVectorOf<V>;
+        const IV absBits = bitsOf (original) & 0x7fffffff;
+        const IV tiny = absBits < expm1TinyBits;
+
+        // Tiny lanes give a itself; they run on -1 instead so that no subnormal number
+        // (slow on many CPUs) appears in the lanes whose results are thrown away.
+        const V a = select (tiny, broadcast<V> (-1.0f), original);
+        const IV negative = bitsOf (a) < 0;
+
+        // a = k ln 2 + x + c, with x rounded and c its rounding error.
+        const IV kFar = __builtin_convertvector (a * invLn2 + select (negative, broadcast<V> (-0.5f), broadcast<V> (0.5f)), IV);
+        const IV kNear = negative | 1;
+        const IV k = (absBits > halfLn2Bits) & select (absBits < oneAndHalfLn2Bits, kNear, kFar);
+        const V kf = __builtin_convertvector (k, V);
+        const V hi = a - kf * ln2Hi;
+        const V lo = kf * ln2Lo;
+        const V x = hi - lo;
+        const V c = (hi - x) - lo;
+
+        // expm1 (x) on |x| <= 0.5 ln 2 from the rational approximation.
+        const V hfx = 0.5f * x;
+        const V hxs = x * hfx;
+        const V r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
+        const V t = 3.0f - r1 * hfx;
+        const V e = hxs * ((r1 - t) / (6.0f - x * t));
+
+        // Scaling back by 2^k, each range of k in its own way to keep the rounding small.
+        const V twoToK = floatsFromBits<V> ((k + 0x7f) << 23);
+        const V twoToMinusK = floatsFromBits<V> ((0x7f - k) << 23);
+        const V ec = (x * (e - c) - c) - hxs;
+        const V whenKIsZero = x - (x * e - hxs);
+        const V whenKIsMinusOne = 0.5f * (x - ec) - 0.5f;
+        const V whenKIsFar = (1.0f - (ec - x)) * twoToK - 1.0f;
+        const V whenKIsSmall = ((1.0f - twoToMinusK) - (ec - x)) * twoToK;
+        const V whenKIsLarge = ((x - (ec + twoToMinusK)) + 1.0f) * twoToK;
+
+        V result = select ((k <= -2) | (k > 56), whenKIsFar, select (k < 23, whenKIsSmall, whenKIsLarge));
+        result = select (k == -1, whenKIsMinusOne, result);
+        result = select (k == 0, whenKIsZero, result);
+        return select (tiny, original, result);
+    }
+
+    // tanh (x) = 1 - 2 / (expm1 (2|x|) + 2) from |x| = 1 on, -t / (t + 2) with
+    // t = expm1 (-2|x|) below; the sign of x is put back at the end.
+    template <typename V>
+    inline V tanhLanes (V x)
+    {
+        using IV = IntVectorOf<V>;
+        const IV bits = bitsOf (x);
+        const IV absBits = bits & 0x7fffffff;
+        const IV tiny = absBits < tanhTinyBits;
+        const IV saturated = absBits >= tanhSaturatedBits;
+        const IV atLeastOne = absBits >= oneBits;
+
+        V z = broadcast<V> (1.0f);
+
+        if (anyLane (~(tiny | saturated)))
+        {
+            // Lanes whose result comes from elsewhere (tiny, saturated, infinite or NaN) run
+            // on 1 instead, which keeps slow subnormal arithmetic out of them.
+            const V absX = select (tiny | saturated, broadcast<V> (1.0f), floatsFromBits<V> (absBits));
+
+            const V t = expm1ForTanh (select (atLeastOne, 2.0f * absX, -2.0f * absX));
+            const V quotient = select (atLeastOne, broadcast<V> (2.0f), -t) / (t + 2.0f);
+            z = select (atLeastOne, 1.0f - quotient, quotient);
+            z = select (saturated, broadcast<V> (1.0f), z);
+        }
+
+        V result = floatsFromBits<V> (bitsOf (z) ^ (bits & ~0x7fffffff));
+        result = select (tiny, x * (1.0f + x), result);
+        return select (absBits > infinityBits, x + x, result);
+    }
+
+    // The Toy shaper's curve. It jumps at +-0.1 on purpose (0.3 inside, about 0.158
+    // outside): that jump is part of the effect's sound.
+    template <typename V>
+    inline V shape (V x)
+    {
+        const auto outside = (x > 0.1f) | (x < -0.1f);
+        if (! anyLane (outside))
+            return 3.0f * x;
+        return select (outside, 0.8f * tanhLanes (2.0f * x), 3.0f * x);
+    }
+} // namespace vector_tanh
+
+// Lane-wise tanh, bit for bit the C library's tanhf.
+template <typename V>
+inline V vectorTanh (V x)
+{
+    return vector_tanh::tanhLanes (x);
+}
+
+// Replaces every sample s by shape (s + bias), bit for bit as the scalar
+// (x > 0.1f || x < -0.1f) ? 0.8f * std::tanh (2.0f * x) : 3.0f * x with x = s + bias.
+template <typename V>
+void shapeInPlace (float* samples, int numSamples, float bias)
+{
+    constexpr int lanes = (int) (sizeof (V) / sizeof (float));
+    int i = 0;
+
+    for (; i + lanes <= numSamples; i += lanes)
+    {
+        V v;
+        __builtin_memcpy (&v, samples + i, sizeof (V));
+        v = vector_tanh::shape (v + bias);
+        __builtin_memcpy (samples + i, &v, sizeof (V));
+    }
+
+    if (i < numSamples)
+    {
+        const auto tailBytes = sizeof (float) * (size_t) (numSamples - i);
+        V v {};
+        __builtin_memcpy (&v, samples + i, tailBytes);
+        v = vector_tanh::shape (v + bias);
+        __builtin_memcpy (samples + i, &v, tailBytes);
+    }
+}
+} // namespace

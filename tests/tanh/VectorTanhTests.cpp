@@ -1,0 +1,304 @@
+// The vectorised tanh against the C library's tanhf for every float, and the Toy shaper
+// against its scalar expression, on every instruction-set path this CPU can run.
+#include "VectorTanhPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined (__x86_64__)
+ #include <xmmintrin.h>
+#endif
+
+namespace
+{
+struct Path
+{
+    const char* name;
+    int lanes;
+    tanh_paths::TanhBlock tanhBlock;
+    tanh_paths::Shape shape;
+};
+
+std::vector<Path> pathsOfThisCpu()
+{
+#if defined (__x86_64__)
+    std::vector<Path> paths { { "sse2", 4, tanh_paths::baseline::tanhBlock, tanh_paths::baseline::shape } };
+
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        paths.push_back ({ "avx2", 8, tanh_paths::avx2::tanhBlock, tanh_paths::avx2::shape });
+    else
+        std::printf ("avx2 path skipped: this CPU lacks AVX2 or FMA\n");
+
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+        && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl"))
+        paths.push_back ({ "avx512", 16, tanh_paths::avx512::tanhBlock, tanh_paths::avx512::shape });
+    else
+        std::printf ("avx512 path skipped: this CPU lacks AVX-512 F/DQ/BW/VL\n");
+
+    return paths;
+#else
+    return { { "portable", 4, tanh_paths::baseline::tanhBlock, tanh_paths::baseline::shape } };
+#endif
+}
+
+float floatFromBits (uint32_t bits)
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
+uint32_t bitsOf (float f)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &f, sizeof (bits));
+    return bits;
+}
+
+// Any NaN stands for any other; everything else must match bit for bit, the sign of zero too.
+bool sameResult (float expected, float actual)
+{
+    return bitsOf (expected) == bitsOf (actual) || (std::isnan (expected) && std::isnan (actual));
+}
+
+bool isNaNBits (uint32_t bits)
+{
+    return (bits & 0x7fffffffu) > 0x7f800000u;
+}
+
+// sameResult over whole blocks, written without branches so that it runs vectorised.
+uint32_t countDifferences (const float* expected, const float* actual, uint32_t numValues)
+{
+    uint32_t differences = 0;
+    for (uint32_t i = 0; i < numValues; ++i)
+    {
+        const uint32_t e = bitsOf (expected[i]), a = bitsOf (actual[i]);
+        const bool bothNaN = isNaNBits (e) && isNaNBits (a);
+        differences += (e != a && ! bothNaN) ? 1u : 0u;
+    }
+    return differences;
+}
+
+struct Tally
+{
+    uint64_t checked = 0;
+    uint64_t differences = 0;
+    uint32_t firstInput = 0;
+    float expected = 0.0f;
+    float actual = 0.0f;
+
+    void add (const Tally& other)
+    {
+        if (differences == 0 && other.differences > 0)
+        {
+            firstInput = other.firstInput;
+            expected = other.expected;
+            actual = other.actual;
+        }
+
+        checked += other.checked;
+        differences += other.differences;
+    }
+};
+
+// Runs on the thread that is processing: sets the flush-to-zero and denormals-are-zero
+// modes the plug-in's audio callback runs in, and restores the previous mode when done.
+class ScopedFloatMode
+{
+public:
+    explicit ScopedFloatMode (bool flushDenormals)
+    {
+#if defined (__x86_64__)
+        previous = _mm_getcsr();
+        _mm_setcsr (flushDenormals ? (previous | 0x8040u) : (previous & ~0x8040u));
+#else
+        (void) flushDenormals;
+#endif
+    }
+
+    ~ScopedFloatMode()
+    {
+#if defined (__x86_64__)
+        _mm_setcsr (previous);
+#endif
+    }
+
+    ScopedFloatMode (const ScopedFloatMode&) = delete;
+    ScopedFloatMode& operator= (const ScopedFloatMode&) = delete;
+
+private:
+    unsigned int previous = 0;
+};
+
+TEST (VectorTanh, EqualsTheCLibraryForEveryFloatOnEveryPath)
+{
+    constexpr uint32_t blockSize = 1u << 16;
+    constexpr uint32_t numBlocks = 1u << 16;
+    constexpr int numThreads = 2;
+
+    const auto paths = pathsOfThisCpu();
+    std::atomic<uint32_t> nextBlock { 0 };
+    std::vector<std::vector<Tally>> tallies (numThreads, std::vector<Tally> (paths.size()));
+
+    // The C library's result is computed once per block and compared with every path's.
+    auto checkBlocks = [&] (std::vector<Tally>& tally)
+    {
+        std::vector<float> input (blockSize), expected (blockSize), actual (blockSize);
+
+        for (uint32_t block = nextBlock++; block < numBlocks; block = nextBlock++)
+        {
+            for (uint32_t i = 0; i < blockSize; ++i)
+            {
+                input[i] = floatFromBits (block * blockSize + i);
+                expected[i] = std::tanh (input[i]);
+            }
+
+            for (size_t p = 0; p < paths.size(); ++p)
+            {
+                paths[p].tanhBlock (input.data(), actual.data(), (int) blockSize);
+                const auto differences = countDifferences (expected.data(), actual.data(), blockSize);
+
+                if (differences > 0 && tally[p].differences == 0)
+                {
+                    const auto i = (size_t) (std::mismatch (expected.begin(), expected.end(), actual.begin(), sameResult).first
+                                             - expected.begin());
+                    tally[p].firstInput = bitsOf (input[i]);
+                    tally[p].expected = expected[i];
+                    tally[p].actual = actual[i];
+                }
+
+                tally[p].differences += differences;
+                tally[p].checked += blockSize;
+            }
+        }
+    };
+
+    std::vector<std::thread> threads;
+    for (auto& tally : tallies)
+        threads.emplace_back (checkBlocks, std::ref (tally));
+    for (auto& thread : threads)
+        thread.join();
+
+    for (size_t p = 0; p < paths.size(); ++p)
+    {
+        Tally total;
+        for (const auto& tally : tallies)
+            total.add (tally[p]);
+
+        std::printf ("%s: %llu inputs checked, %llu differences\n", paths[p].name,
+                     (unsigned long long) total.checked, (unsigned long long) total.differences);
+
+        EXPECT_EQ (total.checked, uint64_t { 1 } << 32) << paths[p].name;
+        EXPECT_EQ (total.differences, 0u)
+            << paths[p].name << ": first at input bits 0x" << std::hex << total.firstInput << std::dec
+            << " (" << floatFromBits (total.firstInput) << "): tanhf gives " << total.expected
+            << " (0x" << std::hex << bitsOf (total.expected) << "), the path gives " << std::dec << total.actual
+            << " (0x" << std::hex << bitsOf (total.actual) << ")";
+    }
+}
+
+float scalarShape (float sample, float bias)
+{
+    const float x = sample + bias;
+    return (x > 0.1f || x < -0.1f) ? 0.8f * std::tanh (2.0f * x) : 3.0f * x;
+}
+
+// The biases the Toy parameter produces on its 0.1 % grid, computed as the processor does.
+std::vector<float> toyBiases()
+{
+    std::vector<float> biases;
+    for (int step = 0; step <= 1000; ++step)
+    {
+        const float t = (float) step * 0.1f / 100.0f;
+        biases.push_back ((0.8f * t - 0.4f) * 0.5f);
+    }
+    return biases;
+}
+
+// A dense sweep, the floats right around the shaper's jumps at +-0.1 after the bias, and
+// the extremes: zeros, subnormals, huge values, infinities and NaN.
+std::vector<float> shaperInputs (float bias)
+{
+    std::vector<float> inputs;
+    for (int i = -4096; i <= 4096; ++i)
+        inputs.push_back ((float) i / 2048.0f);
+
+    for (const float edge : { 0.1f, -0.1f })
+    {
+        const float atEdge = edge - bias;
+        float below = atEdge, above = atEdge;
+        inputs.push_back (atEdge);
+        for (int i = 0; i < 24; ++i)
+        {
+            below = std::nextafter (below, -1.0f);
+            above = std::nextafter (above, 1.0f);
+            inputs.push_back (below);
+            inputs.push_back (above);
+        }
+    }
+
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float special : { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 1.0e-30f, 11.0f, -11.0f, 30.0f, -30.0f,
+                                 1.0e10f, -1.0e10f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                 inf, -inf, std::numeric_limits<float>::quiet_NaN() })
+        inputs.push_back (special);
+
+    return inputs;
+}
+
+TEST (VectorTanh, ShaperEqualsTheScalarExpressionOnEveryPath)
+{
+    const float sentinel = 1234.5f;
+
+    for (const bool flushDenormals : { false, true })
+    {
+        const ScopedFloatMode floatMode (flushDenormals);
+
+        for (const auto& path : pathsOfThisCpu())
+        {
+            SCOPED_TRACE (std::string (path.name) + (flushDenormals ? ", denormals flushed" : ""));
+            uint64_t differences = 0;
+
+            for (const float bias : toyBiases())
+            {
+                const auto inputs = shaperInputs (bias);
+                std::vector<float> samples (inputs);
+                samples.push_back (sentinel);
+
+                // Pieces of every length from 0 to three vectors, so every tail length is
+                // met at every alignment.
+                const int numInputs = (int) inputs.size();
+                for (int start = 0, length = 0; start < numInputs; length = (length + 1) % (3 * path.lanes))
+                {
+                    const int pieceLength = std::min (length, numInputs - start);
+                    path.shape (samples.data() + start, pieceLength, bias);
+                    start += pieceLength;
+                }
+
+                for (int i = 0; i < numInputs; ++i)
+                {
+                    const float expected = scalarShape (inputs[(size_t) i], bias);
+                    if (! sameResult (expected, samples[(size_t) i]) && differences++ == 0)
+                        ADD_FAILURE() << "bias " << bias << ", sample " << inputs[(size_t) i] << ": expected "
+                                      << expected << ", got " << samples[(size_t) i];
+                }
+
+                ASSERT_EQ (bitsOf (samples.back()), bitsOf (sentinel)) << "wrote past the end, bias " << bias;
+            }
+
+            EXPECT_EQ (differences, 0u);
+        }
+    }
+}
+} // namespace
