@@ -213,7 +213,7 @@ void KRPlinkerToyEffectAudioProcessor::prepareToPlay (double sampleRate, int sam
     preparedSampleRate = sampleRate;
     preparedBlockSize = std::max (1, samplesPerBlock);
     channelStates.resize (static_cast<size_t> (getTotalNumInputChannels()));
-    dryCopy.setSize (1, preparedBlockSize);
+    dryCopy.setSize (2, preparedBlockSize);
 
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (preparedBlockSize), 1 };
 
@@ -270,12 +270,23 @@ void KRPlinkerToyEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& b
     {
         const auto length = std::min (preparedBlockSize, numSamples - start);
 
-        for (int channel = 0; channel < numInputs; ++channel)
-            plinker::processChannel (channelStates[static_cast<size_t> (channel)],
-                                     buffer.getWritePointer (channel, start),
-                                     dryCopy.getWritePointer (0),
-                                     length,
-                                     settings);
+        // Two channels at a time: the layouts are mono and stereo.
+        for (int first = 0; first < numInputs; first += 2)
+        {
+            const auto count = std::min (2, numInputs - first);
+            ChannelState* states[2] {};
+            float* samples[2] {};
+            float* dry[2] {};
+
+            for (int c = 0; c < count; ++c)
+            {
+                states[c] = &channelStates[static_cast<size_t> (first + c)];
+                samples[c] = buffer.getWritePointer (first + c, start);
+                dry[c] = dryCopy.getWritePointer (c);
+            }
+
+            plinker::processChannels (states, samples, dry, count, length, settings);
+        }
     }
 }
 
