@@ -200,6 +200,8 @@ inline void runChunk (ToyStageState& state, float* samples, int count, float bia
         store (shapedOdd + i, odd);
     });
 
+    // s becomes shape (s + bias): 3x within +-0.1, 0.8 tanh (2x) beyond. The curve jumps
+    // from 0.3 to about 0.158 at +-0.1: the effect has always had that edge, and keeps it.
     shapeInPlace<Vec> (shapedEven, oversampled, bias);
     shapeInPlace<Vec> (shapedOdd, oversampled, bias);
 
