@@ -85,33 +85,34 @@ namespace vector_tanh
     constexpr float q4 = 4.0082177293e-06f;      // 0x36867e54
     constexpr float q5 = -2.0109921195e-07f;     // 0xb457edbb
 
+    template <typename Mask>
+    inline bool allLanes (Mask mask)
+    {
+        return ! anyLane (~mask);
+    }
+
     // Bit patterns of |x| where the methods switch.
     constexpr int32_t halfLn2Bits = 0x3eb17218;        // 0.5 ln 2: no reduction up to here
     constexpr int32_t oneAndHalfLn2Bits = 0x3f851592;  // 1.5 ln 2: k is +-1 below this
-    constexpr int32_t expm1TinyBits = 0x33000000;      // 2^-25: expm1 (x) rounds to x
-    constexpr int32_t tanhTinyBits = 0x24000000;       // 2^-55: tanh (x) = x * (1 + x)
+    constexpr int32_t tanhTinyBits = 0x24000000;       // 2^-55: tanh (x) = x * (1 + x) below
+    constexpr int32_t expm1TinyBits = 0x32800000;      // 2^-26: expm1 (+-2x) rounds to +-2x below
     constexpr int32_t oneBits = 0x3f800000;            // 1: switch of tanh's formula
     constexpr int32_t tanhSaturatedBits = 0x41b00000;  // 22: tanh rounds to +-1 from here
     constexpr int32_t infinityBits = 0x7f800000;
+    constexpr int32_t signBit = ~0x7fffffff;
 
-    // expm1 (a) = e^a - 1 for the arguments vectorTanh passes: a in (-2, 0) and [2, 44),
-    // that is k (the nearest multiple of ln 2) in -3..0 and 3..63; k = 1 never occurs.
+    // expm1 (a) = e^a - 1 for the arguments tanh passes on when 2^-26 <= |x| < 22:
+    // a = -2|x| in [-2, -2^-25] below |x| = 1, a = 2|x| in [2, 44) from there on. So k, the
+    // nearest multiple of ln 2, is one of -3..0 or 3..63 (k = 1 never occurs).
     template <typename V>
-    inline V expm1ForTanh (const V original)
+    inline V expm1ForTanh (V a, IntVectorOf<V> absBits, IntVectorOf<V> negative)
     {
         using IV = IntVectorOf<V>;
-        const IV absBits = bitsOf (original) & 0x7fffffff;
-        const IV tiny = absBits < expm1TinyBits;
-
-        // Tiny lanes give a itself; they run on -1 instead so that no subnormal number
-        // (slow on many CPUs) appears in the lanes whose results are thrown away.
-        const V a = select (tiny, broadcast<V> (-1.0f), original);
-        const IV negative = bitsOf (a) < 0;
 
         // a = k ln 2 + x + c, with x rounded and c its rounding error.
-        const IV kFar = __builtin_convertvector (a * invLn2 + select (negative, broadcast<V> (-0.5f), broadcast<V> (0.5f)), IV);
-        const IV kNear = negative | 1;
-        const IV k = (absBits > halfLn2Bits) & select (absBits < oneAndHalfLn2Bits, kNear, kFar);
+        const V halfAwayFromZero = floatsFromBits<V> (bitsOf (broadcast<V> (0.5f)) | (negative & signBit));
+        const IV kFar = __builtin_convertvector (a * invLn2 + halfAwayFromZero, IV);
+        const IV k = (absBits > halfLn2Bits) & select (absBits < oneAndHalfLn2Bits, negative | 1, kFar);
         const V kf = __builtin_convertvector (k, V);
         const V hi = a - kf * ln2Hi;
         const V lo = kf * ln2Lo;
@@ -126,48 +127,83 @@ namespace vector_tanh
         const V e = hxs * ((r1 - t) / (6.0f - x * t));
 
         // Scaling back by 2^k, each range of k in its own way to keep the rounding small.
+        // k <= -2 or k > 56 computes (1 - (ec - x)) 2^k - 1, 2 <= k < 23 computes
+        // ((1 - 2^-k) - (ec - x)) 2^k: one expression covers both, with 2^-k and the final
+        // 1 masked to zero where they do not belong.
         const V twoToK = floatsFromBits<V> ((k + 0x7f) << 23);
         const V twoToMinusK = floatsFromBits<V> ((0x7f - k) << 23);
         const V ec = (x * (e - c) - c) - hxs;
-        const V whenKIsZero = x - (x * e - hxs);
+        const IV far = (k <= -2) | (k > 56);
+        const IV small = (k >= 2) & (k < 23);
+        const V oneLessTwoToMinusK = 1.0f - floatsFromBits<V> (small & bitsOf (twoToMinusK));
+        const V oneWhenFar = floatsFromBits<V> (far & bitsOf (broadcast<V> (1.0f)));
+        const V whenKIsFarOrSmall = (oneLessTwoToMinusK - (ec - x)) * twoToK - oneWhenFar;
+
+        if (allLanes (far | small))
+            return whenKIsFarOrSmall;
+
         const V whenKIsMinusOne = 0.5f * (x - ec) - 0.5f;
-        const V whenKIsFar = (1.0f - (ec - x)) * twoToK - 1.0f;
-        const V whenKIsSmall = ((1.0f - twoToMinusK) - (ec - x)) * twoToK;
+
+        if (allLanes (k == -1))
+            return whenKIsMinusOne;
+
+        const V whenKIsZero = x - (x * e - hxs);
         const V whenKIsLarge = ((x - (ec + twoToMinusK)) + 1.0f) * twoToK;
 
-        V result = select ((k <= -2) | (k > 56), whenKIsFar, select (k < 23, whenKIsSmall, whenKIsLarge));
+        V result = select (far | small, whenKIsFarOrSmall, whenKIsLarge);
         result = select (k == -1, whenKIsMinusOne, result);
-        result = select (k == 0, whenKIsZero, result);
-        return select (tiny, original, result);
+        return select (k == 0, whenKIsZero, result);
     }
 
-    // tanh (x) = 1 - 2 / (expm1 (2|x|) + 2) from |x| = 1 on, -t / (t + 2) with
-    // t = expm1 (-2|x|) below; the sign of x is put back at the end.
+    // tanh (|x|) = 1 - 2 / (t + 2) with t = expm1 (2|x|) from |x| = 1 on, -t / (t + 2)
+    // with t = expm1 (-2|x|) below.
+    template <typename V>
+    inline V tanhOfAbsFromExpm1 (V t, IntVectorOf<V> atLeastOne)
+    {
+        const V quotient = select (atLeastOne, broadcast<V> (2.0f), -t) / (t + 2.0f);
+        return select (atLeastOne, 1.0f - quotient, quotient);
+    }
+
     template <typename V>
     inline V tanhLanes (V x)
     {
         using IV = IntVectorOf<V>;
         const IV bits = bitsOf (x);
         const IV absBits = bits & 0x7fffffff;
+        const IV ordinary = (absBits >= expm1TinyBits) & (absBits < tanhSaturatedBits);
+
+        if (allLanes (ordinary))
+        {
+            const IV atLeastOne = absBits >= oneBits;
+            const V twiceAbsX = 2.0f * floatsFromBits<V> (absBits);
+            const V a = floatsFromBits<V> (bitsOf (twiceAbsX) | (~atLeastOne & signBit));
+            const V t = expm1ForTanh (a, bitsOf (twiceAbsX), ~atLeastOne);
+            return floatsFromBits<V> (bitsOf (tanhOfAbsFromExpm1 (t, atLeastOne)) ^ (bits & signBit));
+        }
+
+        // Some lanes take another way: the smallest give x (1 + x), those with |x| below
+        // 2^-26 take t = -2|x| as it is, those from 22 on (infinity too) give +-1, NaN stays
+        // NaN. All but the ordinary lanes run the expm1 part on 0.5 instead of their own value,
+        // which keeps slow subnormal arithmetic out of the lanes whose results are replaced.
         const IV tiny = absBits < tanhTinyBits;
         const IV saturated = absBits >= tanhSaturatedBits;
-        const IV atLeastOne = absBits >= oneBits;
-
         V z = broadcast<V> (1.0f);
 
         if (anyLane (~(tiny | saturated)))
         {
-            // Lanes whose result comes from elsewhere (tiny, saturated, infinite or NaN) run
-            // on 1 instead, which keeps slow subnormal arithmetic out of them.
-            const V absX = select (tiny | saturated, broadcast<V> (1.0f), floatsFromBits<V> (absBits));
+            const V absX = floatsFromBits<V> (absBits);
+            const V safeAbsX = select (ordinary, absX, broadcast<V> (0.5f));
+            const IV atLeastOne = bitsOf (safeAbsX) >= oneBits;
+            const V twiceAbsX = 2.0f * safeAbsX;
+            const V a = floatsFromBits<V> (bitsOf (twiceAbsX) | (~atLeastOne & signBit));
+            V t = expm1ForTanh (a, bitsOf (twiceAbsX), ~atLeastOne);
+            t = select (ordinary | tiny | saturated, t, -2.0f * absX);
 
-            const V t = expm1ForTanh (select (atLeastOne, 2.0f * absX, -2.0f * absX));
-            const V quotient = select (atLeastOne, broadcast<V> (2.0f), -t) / (t + 2.0f);
-            z = select (atLeastOne, 1.0f - quotient, quotient);
+            z = tanhOfAbsFromExpm1 (t, atLeastOne);
             z = select (saturated, broadcast<V> (1.0f), z);
         }
 
-        V result = floatsFromBits<V> (bitsOf (z) ^ (bits & ~0x7fffffff));
+        V result = floatsFromBits<V> (bitsOf (z) ^ (bits & signBit));
         result = select (tiny, x * (1.0f + x), result);
         return select (absBits > infinityBits, x + x, result);
     }

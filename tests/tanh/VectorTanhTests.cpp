@@ -141,10 +141,22 @@ private:
     unsigned int previous = 0;
 };
 
+constexpr uint32_t blockSize = 1u << 16;
+constexpr uint32_t numBlocks = 1u << 16;
+
+// Block b holds the floats whose upper 16 bits are b, in order, so most vectors have all
+// lanes in one range of the method. The last eighth of each block instead takes its upper
+// bits from b scrambled by the position, so that every vector there mixes lanes from
+// far-apart parts of the float range. Over all blocks, every bit pattern still comes
+// exactly once.
+uint32_t inputBits (uint32_t block, uint32_t position)
+{
+    const uint32_t upper = position < 7 * blockSize / 8 ? block : block ^ ((position * 0x9e37u) & 0xffffu);
+    return (upper << 16) | position;
+}
+
 TEST (VectorTanh, EqualsTheCLibraryForEveryFloatOnEveryPath)
 {
-    constexpr uint32_t blockSize = 1u << 16;
-    constexpr uint32_t numBlocks = 1u << 16;
     constexpr int numThreads = 2;
 
     const auto paths = pathsOfThisCpu();
@@ -160,7 +172,7 @@ TEST (VectorTanh, EqualsTheCLibraryForEveryFloatOnEveryPath)
         {
             for (uint32_t i = 0; i < blockSize; ++i)
             {
-                input[i] = floatFromBits (block * blockSize + i);
+                input[i] = floatFromBits (inputBits (block, i));
                 expected[i] = std::tanh (input[i]);
             }
 
