@@ -2,6 +2,7 @@
 // on every instruction-set path this processor has.
 #include "ProcessorFixture.h"
 #include "ReferenceChain.h"
+#include "dsp/RoundHalfAway.h"
 #include "dsp/ToyKernelChoice.h"
 #include "dsp/ToyOversampler.h"
 
@@ -284,6 +285,46 @@ TEST (ChainExactness, NonFiniteInputResetsLikeTheReference)
 }
 
 //==============================================================================
+TEST (RoundHalfAway, GivesTheBitsOfStdRound)
+{
+    const auto same = [] (float x)
+    {
+        const auto ours = plinker::roundHalfAway (x), theirs = std::round (x);
+        return std::memcmp (&ours, &theirs, sizeof (float)) == 0;
+    };
+
+    // Every float within 32 steps of each half and each whole number the quantiser meets
+    // at full scale and twice that (65536 levels at most), both signs.
+    for (int k = 0; k <= 2 * 65536; ++k)
+    {
+        for (const auto centre : { static_cast<float> (k), static_cast<float> (k) + 0.5f })
+        {
+            for (const auto sign : { 1.0f, -1.0f })
+            {
+                auto x = sign * centre;
+                for (int step = 0; step < 32; ++step)
+                    x = std::nextafter (x, -std::numeric_limits<float>::infinity());
+                for (int step = 0; step < 64; ++step, x = std::nextafter (x, std::numeric_limits<float>::infinity()))
+                    ASSERT_TRUE (same (x)) << x;
+            }
+        }
+    }
+
+    juce::Random random (23);
+    for (int i = 0; i < 10000000; ++i)
+    {
+        const auto bits = static_cast<juce::uint32> (random.nextInt());
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        ASSERT_TRUE (same (x) || (std::isnan (x) && std::isnan (plinker::roundHalfAway (x)))) << x;
+    }
+
+    for (const auto x : { 0.0f, -0.0f, 0.49999997f, -0.49999997f, 8388607.5f, -8388607.5f, 8388608.0f,
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max() })
+        EXPECT_TRUE (same (x)) << x;
+}
+
 TEST (ToyOversampler, HasTheLatencyOfTheFrameworksOversampler)
 {
     juce::dsp::Oversampling<float> theirs (1, 4, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);

@@ -1,5 +1,7 @@
 #include "SignalChain.h"
 
+#include "RoundHalfAway.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -11,25 +13,6 @@ struct Gains
 {
     float input, wet, output, mix, dryMix;
 };
-
-// std::round for floats (halves away from zero, sign kept), without the library call
-// that the baseline instruction set needs for it.
-inline float roundHalfAway (float x) noexcept
-{
-    // From 2^23 on every float is whole; this also passes infinities and NaN through.
-    if (! (std::abs (x) < 8388608.0f))
-        return x;
-
-    auto whole = static_cast<float> (static_cast<int> (x));
-    const auto fraction = x - whole;
-
-    if (fraction >= 0.5f)
-        whole += 1.0f;
-    else if (fraction <= -0.5f)
-        whole -= 1.0f;
-
-    return std::copysign (whole, x);
-}
 
 // Everything after the Toy stage in one pass over the samples: Bit, Filter, trim, Mix and
 // output gain, plus the input gain and dry copy when the Toy stage is off. Each value goes
