@@ -21,6 +21,9 @@ struct ChannelState
     float heldSample = 0.0f;
     int holdCounter = 0;
     StateVariableLowPass filter;
+    // No ramps: like every parameter of the chain, a new gain applies in one step, from
+    // the next sample. The chain has never smoothed parameter changes, and smoothing now
+    // would change its sound.
     juce::dsp::Gain<float> inputGain;
     juce::dsp::Gain<float> outputGain;
     juce::dsp::Gain<float> wetGain;
