@@ -6,8 +6,9 @@
 // stage sounds the same whichever path runs it. It follows the same expm1-based method
 // (Sun's fdlibm, which the GNU C library's float version descends from) operation by
 // operation, in single precision: every rounding happens at the same place with the same
-// operands. Each branch of the scalar code is computed for all lanes and the lane's own
-// branch is selected afterwards.
+// operands. Where the scalar code branches, the vector code computes the branches its
+// lanes need and selects each lane's own; vectors whose lanes all go the same way (the
+// usual case for audio) skip the others.
 //
 // This header is included by per-ISA translation units: everything here has internal
 // linkage and no standard-library template is instantiated, so the linker can never hand
@@ -64,6 +65,12 @@ namespace vector_tanh
         return (halves[0] | halves[1]) != 0;
     }
 
+    template <typename Mask>
+    inline bool allLanes (Mask mask)
+    {
+        return ! anyLane (~mask);
+    }
+
     template <typename V>
     inline V broadcast (float value)
     {
@@ -84,12 +91,6 @@ namespace vector_tanh
     constexpr float q3 = -7.9365076090e-05f;     // 0xb8a670cd
     constexpr float q4 = 4.0082177293e-06f;      // 0x36867e54
     constexpr float q5 = -2.0109921195e-07f;     // 0xb457edbb
-
-    template <typename Mask>
-    inline bool allLanes (Mask mask)
-    {
-        return ! anyLane (~mask);
-    }
 
     // Bit patterns of |x| where the methods switch.
     constexpr int32_t halfLn2Bits = 0x3eb17218;        // 0.5 ln 2: no reduction up to here
