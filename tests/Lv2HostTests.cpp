@@ -160,18 +160,17 @@ TEST_F (Lv2Host, PublishesTheSixParametersWithTheVst3RangesAndDefaults)
         std::cout << "parameter: " << p->getName (100) << " " << p->getText (0.0f, 100) << " to " << p->getText (1.0f, 100)
                   << ", default " << p->getText (p->getDefaultValue(), 100) << "\n";
 
-    // The six, in the VST3's order, then the host's bypass switch.
+    // The six and the host's bypass switch. LV2 keeps no order of parameters: the host
+    // lists them by their URIs.
     ASSERT_EQ (lv2->getParameters().size(), 7);
     ASSERT_NE (lv2->getBypassParameter(), nullptr);
-    EXPECT_EQ (lv2->getParameters()[6], lv2->getBypassParameter());
+    EXPECT_EQ (lv2->getBypassParameter()->getName (100), "Bypass");
 
-    for (size_t i = 0; i < std::size (parameterRanges); ++i)
+    for (const auto& expected : parameterRanges)
     {
-        const auto& expected = parameterRanges[i];
-        auto* p = lv2->getParameters()[static_cast<int> (i)];
-        auto* v = vst3->getParameters()[static_cast<int> (i)];
-        ASSERT_EQ (p->getName (100), expected.name);
-        EXPECT_EQ (v->getName (100), expected.name);
+        auto* p = findParameter (*lv2, expected.name);
+        auto* v = findParameter (*vst3, expected.name);
+        ASSERT_TRUE (p != nullptr && v != nullptr);
 
         const auto minimum = p->getText (0.0f, 100), maximum = p->getText (1.0f, 100), defaultValue = p->getText (p->getDefaultValue(), 100);
         EXPECT_EQ (minimum.getFloatValue(), expected.minimum) << expected.name;
@@ -226,13 +225,21 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    const Settings settings { 37.5f, 42.125f, 1234.0f, -6.5f, 80.0f, 3.25f };
+    // Values on the parameters' own steps, which a restore snaps to.
+    const Settings settings { 37.5f, 42.1f, 1234.0f, -6.5f, 80.0f, 3.2f };
     apply (*first, settings);
+
+    // The host hands parameter changes to an LV2 plug-in with the next block it runs.
+    render (*first);
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
     second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    std::cout << "LV2 state as the host saves it:\n" << state.toString() << "\n";
+
+    // The host learns the restored values from the plug-in while it runs.
+    const auto restoredOutput = render (*second);
 
     for (size_t i = 0; i < settings.size(); ++i)
     {
@@ -247,7 +254,7 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
     apply (*vst3, settings);
 
     float largestDifference = 0.0f;
-    EXPECT_TRUE (identical (render (*second), render (*vst3), largestDifference)) << "largest difference " << largestDifference;
+    EXPECT_TRUE (identical (restoredOutput, render (*vst3), largestDifference)) << "largest difference " << largestDifference;
 }
 
 int main (int argc, char** argv)
