@@ -91,6 +91,7 @@ void KRPlinkerToyEffectAudioProcessorEditor::initializeControls()
         label.setFont (labelFont);
         addChildComponent (label);
 
+        setup.hoverArea.setComponentID (labelPlaceID (setup.parameterID));
         addAndMakeVisible (setup.hoverArea);
     }
 
@@ -146,6 +147,11 @@ void KRPlinkerToyEffectAudioProcessorEditor::updateLabelText()
     for (auto& control : labelledControls())
         if (control.label.isVisible() || control.slider.isMouseOver (false) || control.slider.isMouseButtonDown (false))
             control.label.setText (labelTextFor (control.slider), juce::dontSendNotification);
+}
+
+juce::String KRPlinkerToyEffectAudioProcessorEditor::labelPlaceID (const juce::String& parameterID)
+{
+    return parameterID + "_label_place";
 }
 
 juce::String KRPlinkerToyEffectAudioProcessorEditor::labelTextFor (const juce::Slider& slider) const
