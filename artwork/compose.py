@@ -5,12 +5,13 @@ Smooths the render's sampling noise, adds a fine film grain, then prints the
 maker's mark, the title and the six control captions in DM Sans. Lettering is
 placed after the render so that the caption boxes land on exact pixels: each
 caption's box of letter pixels darker than 90 in all channels must match the
-layout below, which sits centred under the editor's controls.
+layout in tests/ControlPlaces.h, centred under the editor's controls.
 
 usage: compose.py RENDER.png OUT.png [--fonts DIR]
 """
 import argparse
 import pathlib
+import re
 import sys
 
 import cv2
@@ -23,15 +24,20 @@ SS = 4  # letters are drawn 4x larger and box-filtered down, for sub-pixel place
 DARK = 90  # a caption pixel counts as letter when all channels are below this
 INK = (24, 18, 14)
 
-# text, first and last column, first and last row of the letter pixels (inclusive)
-CAPTIONS = [
-    ("TOY", 335, 409, 864, 889),
-    ("BIT", 773, 827, 865, 889),
-    ("FILTER", 1165, 1289, 865, 889),
-    ("Input", 53, 137, 947, 974),
-    ("Mix", 1474, 1526, 152, 173),
-    ("Output", 1447, 1563, 946, 974),
-]
+
+def read_captions():
+    """Caption text, first and last column, first and last row of the letter pixels
+    (inclusive), from the layout table the tests check the picture against."""
+    table = (ROOT / "tests" / "ControlPlaces.h").read_text()
+    area = r"\{[^{}]*\}"
+    rows = re.findall(r'\{\s*"\w+",\s*"(\w+)",\s*' + area + r",\s*" + area + r",\s*\{\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)\s*\}", table)
+    if len(rows) != 6:
+        sys.exit(f"compose.py: expected six captions in tests/ControlPlaces.h, found {len(rows)}")
+    return [(text, *map(int, box)) for text, *box in rows]
+
+
+CAPTIONS = read_captions()
+
 CAPTION_WEIGHT = "500Medium"
 TITLE_BOX = (511, 54, 1084, 204)  # left, top, right, bottom
 

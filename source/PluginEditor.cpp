@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "LabelFont.h"
 #include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "ValueLabelText.h"
 
 KRPlinkerToyEffectAudioProcessorEditor::KRPlinkerToyEffectAudioProcessorEditor (KRPlinkerToyEffectAudioProcessor& processorToEdit,
@@ -47,33 +48,33 @@ void KRPlinkerToyEffectAudioProcessorEditor::initializeControls()
         juce::LookAndFeel& look;
         juce::Slider::SliderStyle style;
         const char* parameterID;
-        const char* name;
         const char* suffix;
-        double minimum, maximum, initialValue;
     };
 
     constexpr auto horizontal = juce::Slider::LinearHorizontal;
     constexpr auto rotary = juce::Slider::RotaryHorizontalVerticalDrag;
 
-    // Range and value hold only until the attachment takes the parameter's own.
     const ControlSetup setups[] = {
-        { toySlider, toyAttachment, toyLabel, toyHoverArea, horizontalSliderLookAndFeel, horizontal, toyID, toyName, " %", 0.0, 100.0, 0.0 },
-        { bitSlider, bitAttachment, bitLabel, bitHoverArea, horizontalSliderLookAndFeel, horizontal, bitcrushID, bitcrushName, " %", 5.0, 100.0, 100.0 },
-        { filterSlider, filterAttachment, filterLabel, filterHoverArea, horizontalSliderLookAndFeel, horizontal, filterID, filterName, " Hz", 100.0, 18000.0, 18000.0 },
-        { inputKnob, inputAttachment, inputLabel, inputHoverArea, smallKnobLookAndFeel, rotary, inputID, inputName, " dB", -24.0, 24.0, 0.0 },
-        { mixKnob, mixAttachment, mixLabel, mixHoverArea, smallKnobLookAndFeel, rotary, mixID, mixName, " %", 0.0, 100.0, 100.0 },
-        { outputKnob, outputAttachment, outputLabel, outputHoverArea, smallKnobLookAndFeel, rotary, outputID, outputName, " dB", -24.0, 24.0, 0.0 },
+        { toySlider, toyAttachment, toyLabel, toyHoverArea, horizontalSliderLookAndFeel, horizontal, toyID, " %" },
+        { bitSlider, bitAttachment, bitLabel, bitHoverArea, horizontalSliderLookAndFeel, horizontal, bitcrushID, " %" },
+        { filterSlider, filterAttachment, filterLabel, filterHoverArea, horizontalSliderLookAndFeel, horizontal, filterID, " Hz" },
+        { inputKnob, inputAttachment, inputLabel, inputHoverArea, smallKnobLookAndFeel, rotary, inputID, " dB" },
+        { mixKnob, mixAttachment, mixLabel, mixHoverArea, smallKnobLookAndFeel, rotary, mixID, " %" },
+        { outputKnob, outputAttachment, outputLabel, outputHoverArea, smallKnobLookAndFeel, rotary, outputID, " dB" },
     };
 
     for (const auto& setup : setups)
     {
+        const auto& parameter = ParameterTable::withID (setup.parameterID);
+
         auto& slider = setup.slider;
         slider.setLookAndFeel (&setup.look);
         slider.setSliderStyle (setup.style);
-        slider.setRange (setup.minimum, setup.maximum, 0.0);
+        // Range and value hold only until the attachment takes the parameter's own.
+        slider.setRange (parameter.minimum, parameter.maximum, 0.0);
         // No notification: nothing listens yet, and a queued one would reach the
         // attachment later and write this stale value over the parameter.
-        slider.setValue (setup.initialValue, juce::dontSendNotification);
+        slider.setValue (parameter.defaultValue, juce::dontSendNotification);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setTextValueSuffix (setup.suffix);
         slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentWhite);
@@ -82,7 +83,7 @@ void KRPlinkerToyEffectAudioProcessorEditor::initializeControls()
         setup.attachment = std::make_unique<SliderAttachment> (parameterState, setup.parameterID, slider);
 
         auto& label = setup.label;
-        label.setText (setup.name, juce::dontSendNotification);
+        label.setText (parameter.name, juce::dontSendNotification);
         label.setJustificationType (juce::Justification::centred);
         label.setEditable (true, true, false);
         label.setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
@@ -90,6 +91,7 @@ void KRPlinkerToyEffectAudioProcessorEditor::initializeControls()
         label.setFont (labelFont);
         addChildComponent (label);
 
+        setup.hoverArea.setComponentID (labelPlaceID (setup.parameterID));
         addAndMakeVisible (setup.hoverArea);
     }
 
@@ -145,6 +147,11 @@ void KRPlinkerToyEffectAudioProcessorEditor::updateLabelText()
     for (auto& control : labelledControls())
         if (control.label.isVisible() || control.slider.isMouseOver (false) || control.slider.isMouseButtonDown (false))
             control.label.setText (labelTextFor (control.slider), juce::dontSendNotification);
+}
+
+juce::String KRPlinkerToyEffectAudioProcessorEditor::labelPlaceID (const juce::String& parameterID)
+{
+    return parameterID + "_label_place";
 }
 
 juce::String KRPlinkerToyEffectAudioProcessorEditor::labelTextFor (const juce::Slider& slider) const

@@ -22,6 +22,10 @@ public:
     // Rewrites every label that is shown or whose control is hovered or pressed.
     void updateLabelText();
 
+    // Component ID of the invisible area over a control's value label, which reveals
+    // the label on hover: how tools find a label's place without knowing the layout.
+    static juce::String labelPlaceID (const juce::String& parameterID);
+
 private:
     class HoverableLabel;
 

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterIDs.h"
-#include "ParameterText.h"
+#include "ParameterTable.h"
 #include "PluginEditor.h"
 #include "dsp/BlockSettings.h"
 #include "dsp/SignalChain.h"
@@ -11,27 +11,11 @@
 namespace
 {
 // In the order the processor registers as their listener.
-const char* const allParameterIDs[] = { toyID, bitcrushID, filterID, inputID, mixID, outputID };
+const auto allParameterIDs = ParameterTable::allIDs();
 
 // Deepest element nesting a saved state may have. Our own blocks nest two deep; the
 // limit only keeps the recursive XML reader away from hostile input.
 constexpr int maxStateNesting = 64;
-
-std::unique_ptr<juce::AudioParameterFloat> makeParameter (const char* id,
-                                                          const char* name,
-                                                          juce::NormalisableRange<float> range,
-                                                          float defaultValue,
-                                                          juce::String (*toText) (float, int),
-                                                          float (*fromText) (const juce::String&))
-{
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                        name,
-                                                        range,
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes()
-                                                            .withStringFromValueFunction (toText)
-                                                            .withValueFromStringFunction (fromText));
-}
 
 // Rough upper bound of the element nesting of an XML text; never below the real depth.
 bool nestsDeeperThan (const void* data, size_t size, int limit)
@@ -60,7 +44,13 @@ KRPlinkerToyEffectAudioProcessor::KRPlinkerToyEffectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterState (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout())
+      parameterState (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
+      toyValue (ParameterTable::withID (toyID).defaultValue),
+      bitcrushValue (ParameterTable::withID (bitcrushID).defaultValue),
+      filterValue (ParameterTable::withID (filterID).defaultValue),
+      inputValue (ParameterTable::withID (inputID).defaultValue),
+      mixValue (ParameterTable::withID (mixID).defaultValue),
+      outputValue (ParameterTable::withID (outputID).defaultValue)
 {
     for (auto* id : allParameterIDs)
         parameterState.addParameterListener (id, this);
@@ -74,18 +64,7 @@ KRPlinkerToyEffectAudioProcessor::~KRPlinkerToyEffectAudioProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout KRPlinkerToyEffectAudioProcessor::createParameterLayout()
 {
-    using Range = juce::NormalisableRange<float>;
-    using namespace ParameterText;
-
-    std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
-    parameters.push_back (makeParameter (toyID, toyName, Range (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, percentToText, textToNumber));
-    parameters.push_back (makeParameter (bitcrushID, bitcrushName, Range (5.0f, 100.0f, 0.1f, 1.0f), 100.0f, bitToText, textToNumber));
-    parameters.push_back (makeParameter (filterID, filterName, Range (100.0f, 18000.0f, 1.0f, 0.3f), 18000.0f, filterToText, textToFilter));
-    parameters.push_back (makeParameter (inputID, inputName, Range (-24.0f, 24.0f, 0.1f, 1.0f), 0.0f, decibelsToText, textToNumber));
-    parameters.push_back (makeParameter (mixID, mixName, Range (0.0f, 100.0f, 0.1f, 1.0f), 100.0f, percentToText, textToNumber));
-    parameters.push_back (makeParameter (outputID, outputName, Range (-24.0f, 24.0f, 0.1f, 1.0f), 0.0f, decibelsToText, textToNumber));
-
-    return { std::make_move_iterator (parameters.begin()), std::make_move_iterator (parameters.end()) };
+    return ParameterTable::createLayout();
 }
 
 //==============================================================================

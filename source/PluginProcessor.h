@@ -51,12 +51,8 @@ public:
     juce::AudioProcessorValueTreeState parameterState;
 
     // Written on whichever thread changes a parameter, read by the audio thread.
-    std::atomic<float> toyValue { 0.0f };
-    std::atomic<float> bitcrushValue { 100.0f };
-    std::atomic<float> filterValue { 18000.0f };
-    std::atomic<float> inputValue { 0.0f };
-    std::atomic<float> mixValue { 100.0f };
-    std::atomic<float> outputValue { 0.0f };
+    // Each starts at its parameter's default.
+    std::atomic<float> toyValue, bitcrushValue, filterValue, inputValue, mixValue, outputValue;
 
     // Touched only by prepareToPlay, releaseResources and processBlock, never while
     // another of them runs, so a parameter change on another thread never reaches it.

@@ -1,6 +1,8 @@
 // The background picture is the only place the controls are named, and the
 // control looks are drawn straight over it; these tests hold the committed
 // PNG to that layout. Image pixels are twice the editor's units.
+#include "ControlPlaces.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -103,28 +106,19 @@ TEST (ArtworkFormat, IsOpaqueEightBitRgbAt1600By1000)
 // centres it under its control.
 TEST_F (ArtworkTest, CaptionsSitInTheirBoxes)
 {
-    struct Caption
-    {
-        const char* text;
-        Box box;
-    };
-    const Caption captions[] = {
-        { "TOY", { 335, 409, 864, 889 } },      { "BIT", { 773, 827, 865, 889 } },
-        { "FILTER", { 1165, 1289, 865, 889 } }, { "Input", { 53, 137, 947, 974 } },
-        { "Mix", { 1474, 1526, 152, 173 } },    { "Output", { 1447, 1563, 946, 974 } },
-    };
     constexpr int margin = 24;
-    for (const auto& c : captions)
+    for (const auto& place : ControlPlaces::places)
     {
-        SCOPED_TRACE (c.text);
-        const Box window { std::max (0, c.box.left - margin), std::min (1599, c.box.right + margin),
-                           std::max (0, c.box.top - margin), std::min (999, c.box.bottom + margin) };
+        SCOPED_TRACE (place.caption);
+        const auto& box = place.captionLetters;
+        const Box window { std::max (0, box.left - margin), std::min (1599, box.right + margin),
+                           std::max (0, box.top - margin), std::min (999, box.bottom + margin) };
         const Box found = darkBox (picture(), window);
         ASSERT_LE (found.left, found.right) << "no caption letters found";
-        EXPECT_NEAR (found.left, c.box.left, 2);
-        EXPECT_NEAR (found.right, c.box.right, 2);
-        EXPECT_NEAR (found.top, c.box.top, 2);
-        EXPECT_NEAR (found.bottom, c.box.bottom, 2);
+        EXPECT_NEAR (found.left, box.left, 2);
+        EXPECT_NEAR (found.right, box.right, 2);
+        EXPECT_NEAR (found.top, box.top, 2);
+        EXPECT_NEAR (found.bottom, box.bottom, 2);
     }
 }
 
@@ -142,18 +136,14 @@ TEST_F (ArtworkTest, ControlAndLabelAreasArePlainFloorOrWall)
 
     struct Area
     {
-        const char* name;
+        std::string name;
         int x, y, w, h; // editor units
         bool onWall;
     };
-    const Area areas[] = {
-        { "Toy slider", 90, 401, 193, 19, false },   { "Toy label", 138, 378, 96, 20, false },
-        { "Bit slider", 304, 401, 193, 19, false },  { "Bit label", 352, 378, 96, 20, false },
-        { "Filter slider", 517, 401, 193, 19, false }, { "Filter label", 565, 378, 96, 20, false },
-        { "Input knob", 24, 420, 46, 46, false },    { "Input label", 24, 397, 46, 20, false },
-        { "Mix knob", 727, 23, 46, 46, true },       { "Mix label", 727, 0, 46, 20, true },
-        { "Output knob", 730, 420, 46, 46, false },  { "Output label", 730, 397, 46, 20, false },
-    };
+    std::vector<Area> areas;
+    for (const auto& place : ControlPlaces::places)
+        for (const auto& [what, area] : { std::pair { " control", place.control }, std::pair { " label", place.label } })
+            areas.push_back ({ place.name + std::string (what), area.x, area.y, area.width, area.height, place.onWall });
 
     const auto& p = picture();
     for (const auto& a : areas)

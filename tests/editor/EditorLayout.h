@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlPlaces.h"
 #include "ParameterIDs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,14 +20,24 @@ struct Control
     juce::Rectangle<int> labelBounds;
 };
 
-const std::array<Control, 6> controls { {
-    { "Toy", toyID, { 90, 401, 193, 19 }, { 138, 378, 96, 20 } },
-    { "Bit", bitcrushID, { 304, 401, 193, 19 }, { 352, 378, 96, 20 } },
-    { "Filter", filterID, { 517, 401, 193, 19 }, { 565, 378, 96, 20 } },
-    { "Input", inputID, { 24, 420, 46, 46 }, { 24, 397, 46, 20 } },
-    { "Mix", mixID, { 727, 23, 46, 46 }, { 727, 0, 46, 20 } },
-    { "Output", outputID, { 730, 420, 46, 46 }, { 730, 397, 46, 20 } },
-} };
+juce::Rectangle<int> toRectangle (ControlPlaces::Area area)
+{
+    return { area.x, area.y, area.width, area.height };
+}
+
+const std::array<Control, 6> controls = []
+{
+    const char* const parameterIDs[] = { toyID, bitcrushID, filterID, inputID, mixID, outputID };
+    std::array<Control, 6> result {};
+
+    for (size_t i = 0; i < result.size(); ++i)
+    {
+        const auto& place = ControlPlaces::places[i];
+        result[i] = { place.name, parameterIDs[i], toRectangle (place.control), toRectangle (place.label) };
+    }
+
+    return result;
+}();
 
 [[maybe_unused]] const Control& control (const juce::String& name)
 {

@@ -2,9 +2,9 @@
 #include "EditorLayout.h"
 #include "HorizontalSliderLookAndFeel.h"
 #include "MessagePump.h"
-#include "ParameterAccess.h"
 #include "PixelProbe.h"
 #include "PluginEditor.h"
+#include "ProcessorFixture.h"
 #include "SmallKnobLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +65,7 @@ TEST_F (EditorFixture, ChildrenAreSliderLabelAndHoverAreaPerControl)
         EXPECT_FALSE (label->isVisible());
         EXPECT_EQ (hoverArea->getBounds(), control.labelBounds);
         EXPECT_TRUE (hoverArea->isVisible());
+        EXPECT_EQ (editor->findChildWithID (Editor::labelPlaceID (control.parameterID)), hoverArea);
     }
 }
 
@@ -140,7 +141,7 @@ TEST_F (EditorFixture, ControlsShowAndSetTheirParameters)
     };
 
     for (const auto& c : cases)
-        ParameterAccess::set (processor, EditorLayout::control (c.name).parameterID, c.before);
+        setPlainValue (processor, EditorLayout::control (c.name).parameterID, c.before);
 
     open();
 
@@ -151,7 +152,7 @@ TEST_F (EditorFixture, ControlsShowAndSetTheirParameters)
         EXPECT_NEAR (slider.getValue(), c.before, 1e-3);
 
         slider.setValue (c.moved, juce::sendNotificationSync);
-        EXPECT_NEAR (ParameterAccess::value (processor, EditorLayout::control (c.name).parameterID), c.moved, 1e-3);
+        EXPECT_NEAR (plainValue (processor, EditorLayout::control (c.name).parameterID), c.moved, 1e-3);
     }
 }
 
@@ -163,9 +164,9 @@ TEST_F (EditorFixture, AutomationMovesControlsButLeavesHiddenLabelsAlone)
     // while it was built may write an older value back over it.
     std::thread automation ([this]
     {
-        ParameterAccess::set (processor, toyID, 75.0f);
-        ParameterAccess::set (processor, filterID, 2000.0f);
-        ParameterAccess::set (processor, outputID, -6.0f);
+        setPlainValue (processor, toyID, 75.0f);
+        setPlainValue (processor, filterID, 2000.0f);
+        setPlainValue (processor, outputID, -6.0f);
     });
     automation.join();
 
@@ -289,8 +290,8 @@ TEST_F (EditorFixture, AtRestShowsBackgroundControlsAndNoLabel)
 
 TEST_F (EditorFixture, OpensShowingTheCurrentValues)
 {
-    ParameterAccess::set (processor, toyID, 50.0f);
-    ParameterAccess::set (processor, inputID, -24.0f);
+    setPlainValue (processor, toyID, 50.0f);
+    setPlainValue (processor, inputID, -24.0f);
     open();
     const auto image = snapshot();
 

@@ -2,8 +2,8 @@
 // that the X server delivers.
 #include "EditorLayout.h"
 #include "MessagePump.h"
-#include "ParameterAccess.h"
 #include "PluginEditor.h"
+#include "ProcessorFixture.h"
 #include "ValueLabelText.h"
 #include "XErrors.h"
 #include "XTestInput.h"
@@ -81,11 +81,11 @@ struct InteractionFixture : ::testing::Test
     // Sets a parameter as a host would and lets the editor catch up.
     void automate (const char* name, float value)
     {
-        ParameterAccess::set (processor, EditorLayout::control (name).parameterID, value);
+        setPlainValue (processor, EditorLayout::control (name).parameterID, value);
         MessagePump::runUntil ([&] { return std::abs (slider (name).getValue() - value) < 1e-3; });
     }
 
-    float parameter (const char* name) { return ParameterAccess::value (processor, EditorLayout::control (name).parameterID); }
+    float parameter (const char* name) { return plainValue (processor, EditorLayout::control (name).parameterID); }
 
     // Hovers over the label's place, clicks it open and types into it.
     void typeIntoLabel (const char* name, const juce::String& text)
@@ -278,7 +278,7 @@ TEST_F (InteractionFixture, AutomationWhileTypingDiscardsTheText)
 {
     typeIntoLabel ("Filter", "500");
 
-    std::thread host ([&] { ParameterAccess::set (processor, toyID, 20.0f); });
+    std::thread host ([&] { setPlainValue (processor, toyID, 20.0f); });
     host.join();
 
     EXPECT_TRUE (MessagePump::runUntil ([&] { return ! label ("Filter").isBeingEdited(); }));
@@ -330,7 +330,7 @@ TEST_F (InteractionFixture, AutomationFromAnotherThreadUpdatesTheShownLabel)
 
     for (auto [value, text] : { std::pair { 2500.0f, "2.5 kHz" }, std::pair { 999.0f, "999 Hz" }, std::pair { 1000.0f, "1.0 kHz" } })
     {
-        std::thread host ([&, value = value] { ParameterAccess::set (processor, filterID, value); });
+        std::thread host ([&, value = value] { setPlainValue (processor, filterID, value); });
         host.join();
         EXPECT_TRUE (MessagePump::runUntil ([&, text = text] { return label ("Filter").getText() == text; }))
             << label ("Filter").getText();
@@ -338,7 +338,7 @@ TEST_F (InteractionFixture, AutomationFromAnotherThreadUpdatesTheShownLabel)
     }
 
     // Another control's hidden label is left alone.
-    std::thread host ([&] { ParameterAccess::set (processor, toyID, 20.0f); });
+    std::thread host ([&] { setPlainValue (processor, toyID, 20.0f); });
     host.join();
     MessagePump::runUntil ([&] { return std::abs (slider ("Toy").getValue() - 20.0) < 1e-3; });
     EXPECT_FALSE (labelShows ("Toy"));

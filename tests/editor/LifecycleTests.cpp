@@ -1,8 +1,8 @@
 // Opening and closing the editor many times, as hosts do, while parameters move.
 #include "EditorLayout.h"
 #include "MessagePump.h"
-#include "ParameterAccess.h"
 #include "PluginEditor.h"
+#include "ProcessorFixture.h"
 #include "XErrors.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +66,8 @@ TEST (EditorLifecycle, OpensAndClosesTwoHundredTimesWhileAnotherThreadAutomates)
             for (size_t i = 0; i < EditorLayout::controls.size(); ++i)
             {
                 const auto* id = EditorLayout::controls[i].parameterID;
-                ParameterAccess::parameter (processor, id).setValueNotifyingHost (random.nextFloat());
-                lastWritten[i] = ParameterAccess::value (processor, id);
+                ::parameter (processor, id).setValueNotifyingHost (random.nextFloat());
+                lastWritten[i] = plainValue (processor, id);
             }
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         }
@@ -86,7 +86,7 @@ TEST (EditorLifecycle, OpensAndClosesTwoHundredTimesWhileAnotherThreadAutomates)
     // No editor wrote anything back: each parameter holds its last automated value.
     EXPECT_EQ (counter.gestures.load(), 0);
     for (size_t i = 0; i < EditorLayout::controls.size(); ++i)
-        EXPECT_FLOAT_EQ (ParameterAccess::value (processor, EditorLayout::controls[i].parameterID), lastWritten[i].load())
+        EXPECT_FLOAT_EQ (plainValue (processor, EditorLayout::controls[i].parameterID), lastWritten[i].load())
             << EditorLayout::controls[i].name;
 }
 
@@ -97,7 +97,7 @@ TEST (EditorLifecycle, OpeningAndClosingLeavesParametersUnchanged)
 
     const float values[] = { 37.5f, 5.0f, 999.0f, -24.0f, 0.0f, 3.5f };
     for (size_t i = 0; i < EditorLayout::controls.size(); ++i)
-        ParameterAccess::set (processor, EditorLayout::controls[i].parameterID, values[i]);
+        setPlainValue (processor, EditorLayout::controls[i].parameterID, values[i]);
 
     GestureCounter counter (processor);
     for (int i = 0; i < 20; ++i)
@@ -106,7 +106,7 @@ TEST (EditorLifecycle, OpeningAndClosingLeavesParametersUnchanged)
 
     EXPECT_EQ (counter.gestures.load(), 0);
     for (size_t i = 0; i < EditorLayout::controls.size(); ++i)
-        EXPECT_FLOAT_EQ (ParameterAccess::value (processor, EditorLayout::controls[i].parameterID), values[i])
+        EXPECT_FLOAT_EQ (plainValue (processor, EditorLayout::controls[i].parameterID), values[i])
             << EditorLayout::controls[i].name;
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "ControlPlaces.h"
 #include "EditorLayout.h"
 #include "LabelFont.h"
 
@@ -88,20 +89,12 @@ struct ArtworkFixture : ::testing::Test
 
 TEST_F (ArtworkFixture, CaptionsSitUnderTheirControls)
 {
-    struct Caption { const char* text; juce::Rectangle<int> letters; };  // image pixels, inclusive extents
-    const Caption captions[] = {
-        { "TOY", juce::Rectangle<int>::leftTopRightBottom (335, 864, 409, 889) },
-        { "BIT", juce::Rectangle<int>::leftTopRightBottom (773, 865, 827, 889) },
-        { "FILTER", juce::Rectangle<int>::leftTopRightBottom (1165, 865, 1289, 889) },
-        { "Input", juce::Rectangle<int>::leftTopRightBottom (53, 947, 137, 974) },
-        { "Mix", juce::Rectangle<int>::leftTopRightBottom (1474, 152, 1526, 173) },
-        { "Output", juce::Rectangle<int>::leftTopRightBottom (1447, 946, 1563, 974) },
-    };
-
-    for (const auto& caption : captions)
+    for (const auto& place : ControlPlaces::places)
     {
-        SCOPED_TRACE (caption.text);
-        const auto search = caption.letters.expanded (24).getIntersection (image.getBounds());
+        SCOPED_TRACE (place.caption);
+        const auto& box = place.captionLetters;
+        const auto letters = juce::Rectangle<int>::leftTopRightBottom (box.left, box.top, box.right, box.bottom); // inclusive extents
+        const auto search = letters.expanded (24).getIntersection (image.getBounds());
         int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
 
         for (int y = search.getY(); y < search.getBottom(); ++y)
@@ -115,10 +108,10 @@ TEST_F (ArtworkFixture, CaptionsSitUnderTheirControls)
                 }
 
         ASSERT_GE (right, 0) << "no caption found";
-        EXPECT_NEAR (left, caption.letters.getX(), 2);
-        EXPECT_NEAR (right, caption.letters.getRight(), 2);
-        EXPECT_NEAR (top, caption.letters.getY(), 2);
-        EXPECT_NEAR (bottom, caption.letters.getBottom(), 2);
+        EXPECT_NEAR (left, box.left, 2);
+        EXPECT_NEAR (right, box.right, 2);
+        EXPECT_NEAR (top, box.top, 2);
+        EXPECT_NEAR (bottom, box.bottom, 2);
     }
 }
 

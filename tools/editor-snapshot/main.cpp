@@ -5,6 +5,7 @@
 //
 // writes OUTPUT_DIR/editor.png and OUTPUT_DIR/editor-filter-label.png, SCALE times
 // the editor's 800 x 500 (default 1).
+#include "ParameterIDs.h"
 #include "PluginEditor.h"
 
 #include <iostream>
@@ -16,15 +17,6 @@ bool writePng (const juce::Image& image, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream stream (file);
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
-// The invisible area over a label's place: a plain component, neither label nor slider.
-juce::Component* findHoverArea (juce::Component& editor, juce::Rectangle<int> labelBounds)
-{
-    for (auto* child : editor.getChildren())
-        if (child->getBounds() == labelBounds && dynamic_cast<juce::Label*> (child) == nullptr)
-            return child;
-    return nullptr;
 }
 
 void hoverOver (juce::Component& component)
@@ -68,7 +60,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    auto* filterHoverArea = findHoverArea (editor, { 565, 378, 96, 20 });
+    auto* filterHoverArea = editor.findChildWithID (KRPlinkerToyEffectAudioProcessorEditor::labelPlaceID (filterID));
     if (filterHoverArea == nullptr)
     {
         std::cerr << "plinker-editor-snapshot: the Filter label's place was not found\n";

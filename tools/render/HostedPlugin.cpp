@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
 
-#include "RenderOptions.h"
+#include "RenderError.h"
 
 #ifndef PLINKER_BUILT_BUNDLE
  #define PLINKER_BUILT_BUNDLE ""

@@ -1,7 +1,7 @@
 #include "InputAudio.h"
 
 #include "DemoSignal.h"
-#include "RenderOptions.h"
+#include "RenderError.h"
 
 namespace
 {

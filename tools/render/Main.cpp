@@ -1,3 +1,4 @@
+#include "RenderError.h"
 #include "RenderJob.h"
 
 #include <juce_events/juce_events.h>

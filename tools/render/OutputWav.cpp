@@ -1,6 +1,6 @@
 #include "OutputWav.h"
 
-#include "RenderOptions.h"
+#include "RenderError.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "PendingFile.h"
 
-#include "RenderOptions.h"
+#include "RenderError.h"
 
 PendingFile::PendingFile (const juce::File& targetFile, const juce::String& description)
     : target (targetFile),

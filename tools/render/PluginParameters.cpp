@@ -1,6 +1,6 @@
 #include "PluginParameters.h"
 
-#include "RenderOptions.h"
+#include "RenderError.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "PluginState.h"
 
-#include "RenderOptions.h"
+#include "RenderError.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "PluginParameters.h"
 #include "PluginState.h"
 #include "ProgressBar.h"
+#include "RenderError.h"
 #include "SignalSummary.h"
 
 #include <optional>

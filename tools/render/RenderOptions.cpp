@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "RenderError.h"
+
 namespace
 {
 constexpr int maxBlockSize = 65536;

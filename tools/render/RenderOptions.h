@@ -4,14 +4,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <stdexcept>
-
-// Any failure the renderer reports: one line for the user, then a non-zero exit.
-struct RenderError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 // What the command line asked for.
 struct RenderOptions
 {
@@ -23,7 +15,7 @@ struct RenderOptions
 
     juce::File input;  // none: render the built-in demo
     juce::File output; // none: derived from the input
-    juce::File plugin; // none: the bundle found by findDefaultPlugin
+    juce::File plugin; // none: HostedPlugin::findDefaultBundle()
     juce::File plot;
     juce::File stateToLoad;
     juce::File stateToSave;
