@@ -94,13 +94,14 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 {
     for (int channel = 0; channel < a.getNumChannels(); ++channel)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
+            if (! juce::exactlyEqual (a.getSample (channel, i), b.getSample (channel, i)))
                 return false;
 
     return true;
 }
 
-// The plug-in's own block inside the host's saved state (the component state).
+// The XML text of the plug-in's own block inside the host's saved state (the
+// component state), or nothing.
 juce::String componentState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;
@@ -112,7 +113,12 @@ juce::String componentState (juce::AudioPluginInstance& plugin)
 
     juce::MemoryBlock component;
     component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    return component.toString();
+
+    if (component.getSize() <= 8 || component.toString().substring (0, 4) != "VC2!")
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (component.begin() + 4));
+    return juce::String::fromUTF8 (component.begin() + 8, std::min (length, static_cast<int> (component.getSize()) - 8));
 }
 
 void restoreInto (juce::AudioPluginInstance& from, juce::AudioPluginInstance& to)
@@ -146,7 +152,7 @@ TEST (HostMisbehaviour, NaNFromTheHostNeverReachesTheAudio)
 
     // The project saved now holds the values the audio kept, and reopens with them.
     const auto saved = componentState (*plugin);
-    ASSERT_TRUE (saved.startsWith ("VC2!")) << saved;
+    ASSERT_TRUE (saved.startsWith ("<?xml")) << saved;
     EXPECT_FALSE (saved.containsIgnoreCase ("nan")) << saved;
     EXPECT_TRUE (saved.contains ("<PARAM id=\"param_filter\" value=\"1234.0\"/>")) << saved;
 
