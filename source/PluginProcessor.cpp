@@ -3,6 +3,7 @@
 #include "ParameterIDs.h"
 #include "ParameterText.h"
 #include "PluginEditor.h"
+#include "UntrustedText.h"
 #include "XmlNestingDepth.h"
 
 #include <cmath>
@@ -48,7 +49,8 @@ juce::String stateText (const void* data, int sizeInBytes)
     if (length <= 0)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
+    // Hosts hand back whatever bytes they hold; keep the reader on complete characters.
+    return textFromUntrustedUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
 }
 } // namespace
 

@@ -5,12 +5,15 @@
 //   2  raw floats a host may ask the value text of, NaN included
 //   3  text typed into an editor value label
 //   4  command-line arguments of plinker-render, separated by zero bytes
+//      (text inputs are made whole UTF-8 characters first, as text fields and hosts
+//      deliver them)
 //   5  the bytes of an audio file plinker-render is asked to read
 // Any broken expectation aborts, so that the fuzzer keeps the input.
 #include "InputAudio.h"
 #include "ParameterText.h"
 #include "PluginProcessor.h"
 #include "RenderOptions.h"
+#include "UntrustedText.h"
 #include "ValueLabelText.h"
 
 #include <cmath>
@@ -107,7 +110,7 @@ void parseRenderArguments (const uint8_t* data, size_t size)
     for (size_t start = 0; start < size;)
     {
         const auto length = strnlen (text + start, size - start);
-        arguments.add (juce::String::fromUTF8 (text + start, static_cast<int> (length)));
+        arguments.add (textFromUntrustedUTF8 (text + start, static_cast<int> (length)));
         start += length + 1;
     }
 
@@ -166,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto reader = data[0];
     const auto* rest = data + 1;
     const auto restSize = size - 1;
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (rest), static_cast<int> (restSize));
+    // Text as a text field or a host hands it over: whole characters only.
+    const auto text = textFromUntrustedUTF8 (reinterpret_cast<const char*> (rest), static_cast<int> (restSize));
 
     switch (reader)
     {
