@@ -52,6 +52,37 @@ juce::String stateText (const void* data, int sizeInBytes)
     // Hosts hand back whatever bytes they hold; keep the reader on complete characters.
     return textFromUntrustedUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
 }
+
+// The XML reader keeps every copy of an attribute that an element repeats, and a value
+// tree built from it then reads one copy and saves another. Keep the first, as a
+// reader of the text would; the nesting is already known to be shallow.
+void dropRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringPairArray firstOfEach (false);
+    juce::StringArray order;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+
+        if (! order.contains (name))
+        {
+            order.add (name);
+            firstOfEach.set (name, element.getAttributeValue (i));
+        }
+    }
+
+    if (order.size() != element.getNumAttributes())
+    {
+        element.removeAllAttributes();
+
+        for (const auto& name : order)
+            element.setAttribute (name, firstOfEach[name]);
+    }
+
+    for (auto* child : element.getChildIterator())
+        dropRepeatedAttributes (*child);
+}
 } // namespace
 
 KRPlinkerToyEffectAudioProcessor::ChannelState::ChannelState()
@@ -158,6 +189,7 @@ void KRPlinkerToyEffectAudioProcessor::setStateInformation (const void* data, in
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
         return;
 
+    dropRepeatedAttributes (*xml);
     auto newState = juce::ValueTree::fromXml (*xml);
 
     // A value that reads as NaN would pass the range clamp untouched; such text reads as 0.

@@ -57,7 +57,12 @@ void restoreSaveAndRestoreAgain (const uint8_t* data, size_t size)
     // What one instance saved, another restores and saves alike: a project reopened.
     KRPlinkerToyEffectAudioProcessor reopened;
     reopened.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
-    require (savedState (reopened) == first, "restoring a saved state and saving again gives the same block");
+    const auto second = savedState (reopened);
+
+    if (second != first)
+        std::fprintf (stderr, "first save:  %s\nsecond save: %s\n", first.toString().toRawUTF8() + 8, second.toString().toRawUTF8() + 8);
+
+    require (second == first, "restoring a saved state and saving again gives the same block");
 }
 
 void readHostText (const juce::String& text)
