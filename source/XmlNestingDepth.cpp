@@ -84,7 +84,16 @@ private:
         }
 
         while (depth > outerDepth && ! stopped)
+        {
+            const auto before = input;
+            const auto depthBefore = depth;
             readChild();
+
+            // A turn that moves nothing repeats for ever in the reader too: it rolls back
+            // over a processing instruction to read text, then stops at its '<'.
+            if (input == before && depth == depthBefore && ! outOfData)
+                return neverEnding();
+        }
 
         depth = outerDepth;
         return true;
@@ -359,8 +368,7 @@ private:
                     // when that is the end of the text.
                     if (input[0] == 0)
                     {
-                        stopped = true;
-                        deepest = unbounded;
+                        neverEnding();
                         return {};
                     }
 
@@ -465,6 +473,13 @@ private:
         }
 
         return c;
+    }
+
+    bool neverEnding()
+    {
+        stopped = true;
+        deepest = unbounded;
+        return true;
     }
 
     // Out of data: the reader unwinds every level and reads nothing more.

@@ -10,5 +10,6 @@
 // after an error and builds (then discards) whatever follows. Counting stops once the
 // depth passes `limit`. Text the reader cannot be trusted with at all gives the largest
 // int: a DOCTYPE, whose entities may expand into further elements or into themselves,
-// and a character reference the reader would follow past the end of the text.
+// a character reference the reader would follow past the end of the text, and text on
+// which the reader would never finish (a processing instruction followed by text).
 int xmlNestingDepth (const juce::String& text, int limit);

@@ -104,6 +104,7 @@ TEST (StateNesting, FollowsTheReaderThroughTextItRejects)
         { "DOCTYPE", "<!DOCTYPE r [<!ENTITY e \"<a>&e;</a>\">]><r>&e;</r>", unbounded },
         { "character reference at the very end", "<r><a>&#x", unbounded },
         { "character reference at the end of a reference", "<r>&<a>&#x;", unbounded },
+        { "processing instruction before text", "<r><a/><?tool?>text</r>", unbounded },
     };
 
     for (const auto& c : cases)
@@ -147,12 +148,13 @@ TEST (StateNesting, BlocksWithManyFlatElementsRestore)
     }
 }
 
-TEST (StateNesting, DeepBlocksAreRefusedWhole)
+TEST (StateNesting, DeepOrEndlessBlocksAreRefusedWhole)
 {
     const std::pair<const char*, std::string> deepParts[] = {
         { "100,000 open elements", repeated ("<a>", 100000) },
         { "100,000 levels, closed again", repeated ("<a x=\"1\">", 100000) + repeated ("</a>", 100000) },
         { "65 levels", repeated ("<a>", 64) + repeated ("</a>", 64) },
+        { "a reading that never ends", "<X><?tool?>text</X>" },
     };
 
     for (const auto& [name, deep] : deepParts)

@@ -162,7 +162,7 @@ void readAudioFile (const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The parameter tree needs a message manager; it lives as long as the process.
-    new juce::ScopedJuceInitialiser_GUI();
+    static juce::ScopedJuceInitialiser_GUI juce;
     return 0;
 }
 
