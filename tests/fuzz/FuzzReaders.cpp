@@ -161,8 +161,10 @@ void readAudioFile (const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The parameter tree needs a message manager; it lives as long as the process.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // The parameter tree needs a message manager. It stays until the process ends: shut
+    // down from an exit handler, JUCE would free its own statics twice.
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
     return 0;
 }
 
