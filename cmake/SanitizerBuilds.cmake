@@ -3,7 +3,12 @@
 #
 # PLINKER_SANITIZER_TESTS_<sanitizer> lists the test targets each sub-build makes
 # (set by tests/CMakeLists.txt); each becomes one ctest test "<target>_<sanitizer>".
+# PLINKER_SANITIZER_FILTER_<target>, where set, picks the tests that program runs there.
+# The address build also checks for undefined behaviour: one JUCE build fewer.
 include(ExternalProject)
+
+set(sanitizer_flags_thread thread)
+set(sanitizer_flags_address address,undefined)
 
 foreach(sanitizer thread address)
     set(targets ${PLINKER_SANITIZER_TESTS_${sanitizer}})
@@ -28,7 +33,7 @@ foreach(sanitizer thread address)
             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
             -DJUCE_SOURCE_DIR=${JUCE_SOURCE_DIR}
-            -DPLINKER_SANITIZER=${sanitizer}
+            -DPLINKER_SANITIZER=${sanitizer_flags_${sanitizer}}
             -DPLINKER_BUILD_TESTS=ON
             -DPLINKER_SANITIZER_BUILDS=OFF
         BUILD_COMMAND ${CMAKE_COMMAND} --build . ${build_args}
@@ -37,10 +42,14 @@ foreach(sanitizer thread address)
         USES_TERMINAL_BUILD TRUE)
 
     foreach(target IN LISTS targets)
-        add_test(NAME ${target}_${sanitizer} COMMAND "${sub_build}/tests/${target}")
+        set(filter)
+        if(PLINKER_SANITIZER_FILTER_${target})
+            set(filter "--gtest_filter=${PLINKER_SANITIZER_FILTER_${target}}")
+        endif()
+        add_test(NAME ${target}_${sanitizer} COMMAND "${sub_build}/tests/${target}" ${filter})
         set_tests_properties(${target}_${sanitizer} PROPERTIES
             LABELS sanitizer
-            ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1"
+            ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1 print_stacktrace=1"
             RESOURCE_LOCK x_display) # the editor lifecycle run opens windows
     endforeach()
 endforeach()

@@ -3,6 +3,8 @@
 #include "ParameterIDs.h"
 #include "ParameterTable.h"
 #include "PluginEditor.h"
+#include "UntrustedText.h"
+#include "XmlNestingDepth.h"
 #include "dsp/BlockSettings.h"
 #include "dsp/SignalChain.h"
 
@@ -14,29 +16,55 @@ namespace
 const auto allParameterIDs = ParameterTable::allIDs();
 
 // Deepest element nesting a saved state may have. Our own blocks nest two deep; the
-// limit only keeps the recursive XML reader away from hostile input.
+// limit only keeps the recursive XML reader, and the value tree built from what it
+// reads, away from hostile input.
 constexpr int maxStateNesting = 64;
 
-// Rough upper bound of the element nesting of an XML text; never below the real depth.
-bool nestsDeeperThan (const void* data, size_t size, int limit)
+// The XML text of a saved-state block, taken as juce::AudioProcessor::getXmlFromBinary
+// takes it: empty when the block is too short, has no magic or a length of 0 or less.
+juce::String stateText (const void* data, int sizeInBytes)
 {
-    const auto* bytes = static_cast<const char*> (data);
-    int depth = 0;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return {};
 
-    for (size_t i = 0; i + 1 < size; ++i)
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+    if (length <= 0)
+        return {};
+
+    // Hosts hand back whatever bytes they hold; keep the reader on complete characters.
+    return textFromUntrustedUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
+}
+
+// The XML reader keeps every copy of an attribute that an element repeats, and a value
+// tree built from it then reads one copy and saves another. Keep the first, as a
+// reader of the text would; the nesting is already known to be shallow.
+void dropRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringPairArray firstOfEach (false);
+    juce::StringArray order;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
     {
-        if (bytes[i] != '<')
-            continue;
+        const auto name = element.getAttributeName (i);
 
-        const auto next = bytes[i + 1];
-
-        if (next == '/')
-            depth = std::max (0, depth - 1);
-        else if (next != '?' && next != '!' && ++depth > limit)
-            return true;
+        if (! order.contains (name))
+        {
+            order.add (name);
+            firstOfEach.set (name, element.getAttributeValue (i));
+        }
     }
 
-    return false;
+    if (order.size() != element.getNumAttributes())
+    {
+        element.removeAllAttributes();
+
+        for (const auto& name : order)
+            element.setAttribute (name, firstOfEach[name]);
+    }
+
+    for (auto* child : element.getChildIterator())
+        dropRepeatedAttributes (*child);
 }
 } // namespace
 
@@ -94,7 +122,22 @@ bool KRPlinkerToyEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout
 //==============================================================================
 void KRPlinkerToyEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameterState.copyState();
+    auto state = parameterState.copyState();
+
+    // A parameter a host has set to a value that is not a number saves the value the
+    // chain kept instead, so that a project never stores "nan".
+    const std::pair<const char*, const std::atomic<float>*> cachedValues[] = {
+        { toyID, &toyValue }, { bitcrushID, &bitcrushValue }, { filterID, &filterValue },
+        { inputID, &inputValue }, { mixID, &mixValue }, { outputID, &outputValue },
+    };
+
+    for (const auto& [id, cached] : cachedValues)
+    {
+        auto child = state.getChildWithProperty ("id", id);
+
+        if (child.isValid() && ! std::isfinite (static_cast<double> (child["value"])))
+            child.setProperty ("value", static_cast<double> (cached->load()), nullptr);
+    }
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -102,14 +145,17 @@ void KRPlinkerToyEffectAudioProcessor::getStateInformation (juce::MemoryBlock& d
 
 void KRPlinkerToyEffectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || nestsDeeperThan (data, static_cast<size_t> (sizeInBytes), maxStateNesting))
+    const auto text = stateText (data, sizeInBytes);
+
+    if (text.isEmpty() || xmlNestingDepth (text, maxStateNesting) > maxStateNesting)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::parseXML (text);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
         return;
 
+    dropRepeatedAttributes (*xml);
     auto newState = juce::ValueTree::fromXml (*xml);
 
     // A value that reads as NaN would pass the range clamp untouched; such text reads as 0.
@@ -142,14 +188,23 @@ void KRPlinkerToyEffectAudioProcessor::parameterChanged (const juce::String&, fl
 
 void KRPlinkerToyEffectAudioProcessor::updateParameters()
 {
-    const auto read = [this] (const char* id) { return parameterState.getRawParameterValue (id)->load(); };
+    // A host may hand a parameter a value that is not a number (JUCE's VST3 wrapper
+    // passes it on). The chain then keeps the last valid value: a fresh instance's
+    // cached values are the defaults.
+    const auto read = [this] (const char* id, std::atomic<float>& cached)
+    {
+        const auto value = parameterState.getRawParameterValue (id)->load();
 
-    toyValue = read (toyID);
-    bitcrushValue = read (bitcrushID);
-    filterValue = read (filterID);
-    inputValue = read (inputID);
-    mixValue = read (mixID);
-    outputValue = read (outputID);
+        if (std::isfinite (value))
+            cached = value;
+    };
+
+    read (toyID, toyValue);
+    read (bitcrushID, bitcrushValue);
+    read (filterID, filterValue);
+    read (inputID, inputValue);
+    read (mixID, mixValue);
+    read (outputID, outputValue);
 
     // Filter coefficients and gains belong to the audio thread: it retunes them before
     // its next block, so a change from any thread never meets a block half way.

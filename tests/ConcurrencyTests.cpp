@@ -14,9 +14,13 @@ TEST (Concurrency, ProcessingMeetsParameterChangesAndStateRestores)
     juce::MemoryBlock savedState;
     processor.getStateInformation (savedState);
 
-    std::atomic<bool> running { true };
+    std::atomic<bool> running { true };        // the movers and the state keeper
+    std::atomic<bool> finalValuesSet { false }; // then the audio thread runs one last block
     std::atomic<int> blocks { 0 };
     std::atomic<bool> outputFinite { true };
+
+    juce::AudioBuffer<float> lastInput (2, 256);
+    juce::AudioBuffer<float> lastOutput (2, 256);
 
     std::thread audio ([&]
     {
@@ -24,17 +28,28 @@ TEST (Concurrency, ProcessingMeetsParameterChangesAndStateRestores)
         juce::MidiBuffer midi;
         juce::Random random (3);
 
-        while (running)
+        for (;;)
         {
+            const bool last = finalValuesSet;
+
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 256; ++i)
                     buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+            if (last)
+                lastInput.makeCopyOf (buffer);
 
             processor.processBlock (buffer, midi);
 
             if (! std::isfinite (buffer.getMagnitude (0, 256)))
                 outputFinite = false;
             ++blocks;
+
+            if (last)
+            {
+                lastOutput.makeCopyOf (buffer);
+                return;
+            }
         }
     });
 
@@ -64,13 +79,24 @@ TEST (Concurrency, ProcessingMeetsParameterChangesAndStateRestores)
     std::this_thread::sleep_for (std::chrono::seconds (2));
     running = false;
 
-    for (auto* thread : { &audio, &firstMover, &secondMover, &stateKeeper })
+    for (auto* thread : { &firstMover, &secondMover, &stateKeeper })
         thread->join();
+
+    // Once the changes stop, the audio thread's next block runs on the final values, set
+    // here on another thread: the dry signal alone, +6 dB in and -6 dB out.
+    setPlainValue (processor, "mix", 0.0f);
+    setPlainValue (processor, "input", 6.0f);
+    setPlainValue (processor, "output", -6.0f);
+    finalValuesSet = true;
+    audio.join();
 
     EXPECT_GT (blocks.load(), 10);
     EXPECT_TRUE (outputFinite);
 
-    // Once the changes stop, the next block runs on the final values.
-    processor.getParameters()[2]->setValueNotifyingHost (0.0f); // Filter to 100 Hz
-    EXPECT_EQ (processor.filterValue, 100.0f);
+    const auto inputGain = juce::Decibels::decibelsToGain (plainValue (processor, "input"));
+    const auto outputGain = juce::Decibels::decibelsToGain (plainValue (processor, "output"));
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_FLOAT_EQ (lastOutput.getSample (c, i), lastInput.getSample (c, i) * inputGain * outputGain) << "channel " << c << ", sample " << i;
 }

@@ -1,6 +1,8 @@
+#include "ParameterText.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
+#include <limits>
 
 // The text a host shows and reads, asked through the parameters as a host asks.
 namespace
@@ -58,6 +60,12 @@ TEST (ParameterText, TextToValueIsReadAndClampedToTheRange)
         { "param_filter", " 1.2k", 1200.0f }, { "input", "6 dB", 6.0f },            { "input", "abc", 0.0f },
         { "input", "-30", -24.0f },           { "mix", "0", 0.0f },                 { "param_toy", "150", 100.0f },
         { "param_bit", "50.0", 50.0f },       { "param_bit", "", 5.0f },            { "output", "-3.7 dB", -3.7f },
+        // Infinities are numbers beyond either end; only not-a-number reads as 0.
+        { "param_toy", "inf", 100.0f },       { "param_toy", "-inf", 0.0f },        { "param_filter", "inf", 18000.0f },
+        { "param_filter", "-inf", 100.0f },   { "output", "1e999", 24.0f },         { "output", "-1e999", -24.0f },
+        { "input", "infinity", 24.0f },       { "param_bit", "1e39", 100.0f },      { "param_filter", "1e30k", 18000.0f },
+        { "param_filter", "infk", 18000.0f }, { "param_filter", "-1e999k", 100.0f }, { "param_filter", "nank", 100.0f },
+        { "mix", "nan", 0.0f },               { "output", "-nan", 0.0f },           { "param_toy", "NaN", 0.0f },
     };
 
     KRPlinkerToyEffectAudioProcessor processor;
@@ -79,6 +87,21 @@ TEST (ParameterText, NonNumbersNeverReachAParameterAsNaN)
             ASSERT_TRUE (std::isfinite (normalised)) << text;
             ranged->setValueNotifyingHost (normalised);
             EXPECT_TRUE (std::isfinite (processor.parameterState.getRawParameterValue (ranged->getParameterID())->load()));
+        }
+    }
+}
+
+TEST (ParameterText, AnyFloatAHostAsksAboutGivesText)
+{
+    using namespace ParameterText;
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    for (auto* toText : { percentToText, bitToText, filterToText, decibelsToText })
+    {
+        for (auto value : { std::numeric_limits<float>::quiet_NaN(), infinity, -infinity, 3.0e38f, -3.0e38f, -2.5e9f, 2.5e9f })
+        {
+            const auto text = toText (value, 1024);
+            EXPECT_FALSE (text.isEmpty()) << value;
         }
     }
 }

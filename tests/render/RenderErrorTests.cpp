@@ -17,7 +17,7 @@ struct ErrorCase
     const char* name;
     std::function<juce::StringArray (const ScratchFolder&)> prepare; // returns the arguments
     const char* message;
-    bool needsNonRoot = false; // root reads and writes through missing permissions
+    bool needsNonRoot = false; // root reads and writes through missing permissions: run as nobody
 };
 
 // A valid input, the outputs under test, then the case's own arguments.
@@ -94,14 +94,17 @@ TEST_P (RenderRefuses, WithOneLineAndNoOutputFile)
 {
     const auto& errorCase = GetParam();
 
-    if (errorCase.needsNonRoot && ::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
-
     ScratchFolder scratch;
     const auto arguments = errorCase.prepare (scratch);
     const auto filesBefore = scratch.files();
 
-    const auto result = render (arguments, scratch.folder);
+    // Test runs as root (as in CI) drop to an unprivileged user for these cases.
+    const juce::String user = errorCase.needsNonRoot && ::geteuid() == 0 ? "nobody" : "";
+
+    if (user.isNotEmpty())
+        scratch.giveTo (user);
+
+    const auto result = render (arguments, scratch.folder, user);
 
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_TRUE (result.err.startsWith ("plinker-render: error: ")) << result.err;

@@ -3,7 +3,11 @@
 #include "DemoSignal.h"
 #include "RawAudio.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace RenderTest
@@ -14,14 +18,25 @@ juce::String shellQuoted (const juce::String& text)
 {
     return "'" + text.replace ("'", "'\\''") + "'";
 }
+
+juce::String groupOf (const juce::String& user)
+{
+    const auto* entry = ::getpwnam (user.toRawUTF8());
+    return entry != nullptr ? juce::String (entry->pw_gid) : juce::String();
+}
 } // namespace
 
-Result run (const juce::String& program, const juce::StringArray& arguments, const juce::File& directory)
+Result run (const juce::String& program, const juce::StringArray& arguments, const juce::File& directory, const juce::String& user)
 {
     const auto out = directory.getSiblingFile (directory.getFileName() + ".stdout");
     const auto err = directory.getSiblingFile (directory.getFileName() + ".stderr");
 
-    auto command = "cd " + shellQuoted (directory.getFullPathName()) + " && " + shellQuoted (program);
+    auto command = "cd " + shellQuoted (directory.getFullPathName()) + " && ";
+
+    if (user.isNotEmpty())
+        command << "setpriv --reuid=" << shellQuoted (user) << " --regid=" << shellQuoted (groupOf (user)) << " --clear-groups ";
+
+    command << shellQuoted (program);
 
     for (const auto& argument : arguments)
         command << " " << shellQuoted (argument);
@@ -35,9 +50,9 @@ Result run (const juce::String& program, const juce::StringArray& arguments, con
     return result;
 }
 
-Result render (const juce::StringArray& arguments, const juce::File& directory)
+Result render (const juce::StringArray& arguments, const juce::File& directory, const juce::String& user)
 {
-    return run (PLINKER_RENDER_PROGRAM, arguments, directory);
+    return run (PLINKER_RENDER_PROGRAM, arguments, directory, user);
 }
 
 Result reference (const juce::StringArray& arguments, const juce::File& directory)
@@ -60,6 +75,18 @@ ScratchFolder::~ScratchFolder()
 juce::Array<juce::File> ScratchFolder::files() const
 {
     return folder.findChildFiles (juce::File::findFilesAndDirectories, false);
+}
+
+void ScratchFolder::giveTo (const juce::String& user) const
+{
+    const auto* entry = ::getpwnam (user.toRawUTF8());
+    ASSERT_NE (entry, nullptr) << "no user " << user;
+
+    auto all = folder.findChildFiles (juce::File::findFilesAndDirectories, true);
+    all.add (folder);
+
+    for (const auto& file : all)
+        ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), entry->pw_uid, entry->pw_gid), 0) << file.getFullPathName();
 }
 
 juce::AudioBuffer<float> demoAudio (int numSamples)

@@ -12,9 +12,10 @@ struct Result
     juce::String err;
 };
 
-// Runs a program with arguments in `directory`, capturing stdout and stderr separately.
-Result run (const juce::String& program, const juce::StringArray& arguments, const juce::File& directory);
-Result render (const juce::StringArray& arguments, const juce::File& directory);
+// Runs a program with arguments in `directory`, capturing stdout and stderr separately;
+// as `user` where one is named (which needs root).
+Result run (const juce::String& program, const juce::StringArray& arguments, const juce::File& directory, const juce::String& user = {});
+Result render (const juce::StringArray& arguments, const juce::File& directory, const juce::String& user = {});
 Result reference (const juce::StringArray& arguments, const juce::File& directory);
 
 // A fresh, empty folder that is deleted with everything in it.
@@ -24,6 +25,8 @@ struct ScratchFolder
     ~ScratchFolder();
     juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
     juce::Array<juce::File> files() const;
+    // Hands the folder and everything in it to `user` (which needs root).
+    void giveTo (const juce::String& user) const;
     juce::File folder;
 };
 

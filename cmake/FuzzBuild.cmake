@@ -1,0 +1,53 @@
+# The fuzz build: clang-14 with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
+# in one build folder of its own (<build>/fuzz), since every object, JUCE's included,
+# carries the fuzzer's instrumentation.
+#
+# Inside that build (PLINKER_FUZZ on) this file adds the fuzz target. In a test build with
+# the sanitizer builds on, it adds the fuzz build as a sub-build and a short fixed fuzz run
+# as a ctest test labelled "fuzz"; scripts/fuzz runs it for longer.
+option(PLINKER_FUZZ "Build the libFuzzer target (needs clang)" OFF)
+
+if(PLINKER_FUZZ)
+    add_subdirectory(tests/fuzz)
+    return()
+endif()
+
+if(NOT (PLINKER_BUILD_TESTS AND PLINKER_SANITIZER_BUILDS))
+    return()
+endif()
+
+find_program(PLINKER_FUZZ_CC clang-14)
+find_program(PLINKER_FUZZ_CXX clang++-14)
+if(NOT PLINKER_FUZZ_CC OR NOT PLINKER_FUZZ_CXX)
+    message(WARNING "clang-14 not found: no fuzz build (scripts/bootstrap installs it)")
+    return()
+endif()
+
+include(ExternalProject)
+
+set(PLINKER_FUZZ_BUILD_DIR "${CMAKE_BINARY_DIR}/fuzz")
+ExternalProject_Add(plinker_fuzz_build
+    SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+    BINARY_DIR "${PLINKER_FUZZ_BUILD_DIR}"
+    CMAKE_GENERATOR "${CMAKE_GENERATOR}"
+    CMAKE_ARGS
+        -DCMAKE_C_COMPILER=${PLINKER_FUZZ_CC}
+        -DCMAKE_CXX_COMPILER=${PLINKER_FUZZ_CXX}
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
+        -DJUCE_SOURCE_DIR=${JUCE_SOURCE_DIR}
+        -DPLINKER_SANITIZER=address,undefined,fuzzer-no-link
+        -DPLINKER_FUZZ=ON
+        -DPLINKER_BUILD_TESTS=OFF
+        -DPLINKER_SANITIZER_BUILDS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target plinker_fuzz_readers
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS TRUE
+    USES_TERMINAL_BUILD TRUE)
+
+# A short run from the seed corpus, long enough to try every seed and some thousands of
+# mutations of them; the work folder keeps the corpus in the source tree untouched.
+add_test(NAME plinker_fuzz_short
+    COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz" --short "${PLINKER_FUZZ_BUILD_DIR}")
+set_tests_properties(plinker_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 120)

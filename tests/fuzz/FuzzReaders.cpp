@@ -1,0 +1,194 @@
+// libFuzzer target for every reader of outside input. The first byte of an input picks
+// the reader, the rest is what that reader is given:
+//   0  a saved-state block for setStateInformation, then saved and restored again
+//   1  text a user types into a host, for each parameter's text to value
+//   2  raw floats a host may ask the value text of, NaN included
+//   3  text typed into an editor value label
+//   4  command-line arguments of plinker-render, separated by zero bytes
+//      (text inputs are made whole UTF-8 characters first, as text fields and hosts
+//      deliver them)
+//   5  the bytes of an audio file plinker-render is asked to read
+// Any broken expectation aborts, so that the fuzzer keeps the input.
+#include "InputAudio.h"
+#include "ParameterText.h"
+#include "PluginProcessor.h"
+#include "RenderOptions.h"
+#include "UntrustedText.h"
+#include "ValueLabelText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+void require (bool condition, const char* what)
+{
+    if (! condition)
+    {
+        std::fprintf (stderr, "broken expectation: %s\n", what);
+        std::abort();
+    }
+}
+
+juce::MemoryBlock savedState (KRPlinkerToyEffectAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restoreSaveAndRestoreAgain (const uint8_t* data, size_t size)
+{
+    KRPlinkerToyEffectAudioProcessor processor;
+    processor.setStateInformation (data, static_cast<int> (size));
+
+    for (auto* parameter : processor.getParameters())
+        require (std::isfinite (parameter->getValue()), "a restored parameter is finite");
+
+    const auto first = savedState (processor);
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), static_cast<int> (first.getSize())))
+        for (auto* child : xml->getChildIterator())
+            if (processor.parameterState.getParameter (child->getStringAttribute ("id")) != nullptr)
+                require (! std::isnan (child->getDoubleAttribute ("value")), "a saved parameter value is a number");
+
+    // What one instance saved, another restores and saves alike: a project reopened.
+    KRPlinkerToyEffectAudioProcessor reopened;
+    reopened.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
+    const auto second = savedState (reopened);
+
+    if (second != first)
+        std::fprintf (stderr, "first save:  %s\nsecond save: %s\n", first.toString().toRawUTF8() + 8, second.toString().toRawUTF8() + 8);
+
+    require (second == first, "restoring a saved state and saving again gives the same block");
+}
+
+void readHostText (const juce::String& text)
+{
+    static KRPlinkerToyEffectAudioProcessor processor;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto normalised = parameter->getValueForText (text);
+        require (normalised >= 0.0f && normalised <= 1.0f, "typed text lands inside the range");
+        require (parameter->getText (normalised, 1024).length() <= 5, "a shown value has at most five characters");
+    }
+
+    require (! std::isnan (ParameterText::textToNumber (text)), "text to number is never NaN");
+    require (! std::isnan (ParameterText::textToFilter (text)), "text to filter is never NaN");
+}
+
+void showHostValues (const uint8_t* data, size_t size)
+{
+    using namespace ParameterText;
+
+    for (size_t offset = 0; offset + sizeof (float) <= size; offset += sizeof (float))
+    {
+        float value;
+        std::memcpy (&value, data + offset, sizeof (float));
+
+        for (auto* toText : { percentToText, bitToText, filterToText, decibelsToText })
+            toText (value, 1024);
+    }
+}
+
+void readLabelText (const juce::String& text)
+{
+    const auto value = ValueLabelText::parseTyped (text);
+
+    // The label hands the number to its control, which clamps it (NaN is turned away).
+    if (std::isnan (value))
+        return;
+
+    ValueLabelText::percent (juce::jlimit (0.0, 100.0, value));
+    ValueLabelText::frequency (juce::jlimit (100.0, 18000.0, value));
+    ValueLabelText::decibels (juce::jlimit (-24.0, 24.0, value));
+}
+
+void parseRenderArguments (const uint8_t* data, size_t size)
+{
+    juce::StringArray arguments;
+    const auto* text = reinterpret_cast<const char*> (data);
+
+    for (size_t start = 0; start < size;)
+    {
+        const auto length = strnlen (text + start, size - start);
+        arguments.add (textFromUntrustedUTF8 (text + start, static_cast<int> (length)));
+        start += length + 1;
+    }
+
+    try
+    {
+        const auto options = RenderOptions::parse (arguments);
+        options.outputFile();
+    }
+    catch (const RenderError&)
+    {
+    }
+}
+
+void readAudioFile (const uint8_t* data, size_t size)
+{
+    // tmpfs where there is one: the file is written for every input.
+    static const auto file = [] {
+        const juce::File shared ("/dev/shm");
+        const auto folder = shared.isDirectory() ? shared : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        return folder.getChildFile ("plinker-fuzz-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                    + juce::String (juce::Random::getSystemRandom().nextInt()) + ".wav");
+    }();
+
+    file.replaceWithData (data, size);
+
+    try
+    {
+        const auto input = InputAudio::openFile (file);
+        constexpr int blockSize = 512;
+        juce::AudioBuffer<float> buffer (input->getNumChannels(), blockSize);
+
+        // Headers may promise far more audio than the file holds; read the start only.
+        const auto toRead = std::min<juce::int64> (input->getLength(), 64 * blockSize);
+
+        for (juce::int64 done = 0; done < toRead; done += blockSize)
+            input->readNext (buffer, static_cast<int> (std::min<juce::int64> (blockSize, toRead - done)));
+    }
+    catch (const RenderError&)
+    {
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The parameter tree needs a message manager. It stays until the process ends: shut
+    // down from an exit handler, JUCE would free its own statics twice.
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    const auto reader = data[0];
+    const auto* rest = data + 1;
+    const auto restSize = size - 1;
+    // Text as a text field or a host hands it over: whole characters only.
+    const auto text = textFromUntrustedUTF8 (reinterpret_cast<const char*> (rest), static_cast<int> (restSize));
+
+    switch (reader)
+    {
+        case 0: restoreSaveAndRestoreAgain (rest, restSize); break;
+        case 1: readHostText (text); break;
+        case 2: showHostValues (rest, restSize); break;
+        case 3: readLabelText (text); break;
+        case 4: parseRenderArguments (rest, restSize); break;
+        case 5: readAudioFile (rest, restSize); break;
+        default: break;
+    }
+
+    return 0;
+}
