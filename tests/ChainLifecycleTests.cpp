@@ -1,5 +1,6 @@
 // The signal chain across the life of an instance: prepared again at another rate, and
 // stages switched off and on while audio runs.
+#include "AudioChecks.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
@@ -41,14 +42,6 @@ void setEffectValues (KRPlinkerToyEffectAudioProcessor& processor)
     setPlainValue (processor, "output", -2.0f);
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-
-    return true;
-}
 } // namespace
 
 TEST (ChainLifecycle, PreparedAgainAtAnotherRateItSoundsLikeAFreshInstance)

@@ -1,5 +1,7 @@
 // The built bundle under conditions hosts create: NaN sent to parameters, and the
 // wrapper's own Bypass. Loaded through JUCE's VST3 hosting, as HostTests.cpp does.
+#include "AudioChecks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -77,27 +79,6 @@ Run processSeconds (juce::AudioPluginInstance& plugin, double seconds)
     }
 
     return run;
-}
-
-int nonFiniteSamples (const juce::AudioBuffer<float>& audio)
-{
-    int count = 0;
-
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            count += std::isfinite (audio.getSample (channel, i)) ? 0 : 1;
-
-    return count;
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (! juce::exactlyEqual (a.getSample (channel, i), b.getSample (channel, i)))
-                return false;
-
-    return true;
 }
 
 // The XML text of the plug-in's own block inside the host's saved state (the

@@ -1,4 +1,5 @@
 // Values a misbehaving host sends straight to the parameters, bypassing their text.
+#include "AudioChecks.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
@@ -35,27 +36,6 @@ juce::AudioBuffer<float> processBlocks (KRPlinkerToyEffectAudioProcessor& proces
     }
 
     return all;
-}
-
-int nonFiniteSamples (const juce::AudioBuffer<float>& audio)
-{
-    int count = 0;
-
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            count += std::isfinite (audio.getSample (channel, i)) ? 0 : 1;
-
-    return count;
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (! juce::exactlyEqual (a.getSample (channel, i), b.getSample (channel, i)))
-                return false;
-
-    return true;
 }
 
 juce::String savedText (KRPlinkerToyEffectAudioProcessor& processor)

@@ -20,18 +20,6 @@ int depthOfParsedTree (const juce::XmlElement& element)
     return 1 + deepestChild;
 }
 
-juce::MemoryBlock stateBlock (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 const char* const sixParameters =
     "<PARAM id=\"input\" value=\"-3.0\"/><PARAM id=\"mix\" value=\"40.0\"/>"
     "<PARAM id=\"output\" value=\"2.5\"/><PARAM id=\"param_bit\" value=\"60.0\"/>"

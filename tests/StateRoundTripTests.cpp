@@ -3,18 +3,6 @@
 
 namespace
 {
-juce::MemoryBlock stateBlock (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 juce::MemoryBlock restoreAndSave (const juce::MemoryBlock& block, KRPlinkerToyEffectAudioProcessor& processor)
 {
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));

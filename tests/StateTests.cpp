@@ -13,19 +13,6 @@ const char* const freshStateXml =
 
 const char* const allIDs[] = { "param_toy", "param_bit", "param_filter", "input", "mix", "output" };
 
-// Wraps XML text the way the plug-in stores it: magic, length, text, zero byte.
-juce::MemoryBlock stateBlock (const juce::String& xml, std::optional<juce::uint32> lengthField = std::nullopt)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (lengthField.value_or (static_cast<juce::uint32> (xml.getNumBytesAsUTF8()))));
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 juce::String paramsXml (const juce::String& children, const juce::String& root = "PARAMETERS")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + children + "</" + root + ">";
