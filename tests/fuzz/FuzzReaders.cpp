@@ -12,6 +12,7 @@
 #include "InputAudio.h"
 #include "ParameterText.h"
 #include "PluginProcessor.h"
+#include "RenderError.h"
 #include "RenderOptions.h"
 #include "UntrustedText.h"
 #include "ValueLabelText.h"
