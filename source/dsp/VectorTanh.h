@@ -156,6 +156,59 @@ namespace vector_tanh
         return select (k == 0, whenKIsZero, result);
     }
 
+    // Bit patterns of |x| between which tanhOfAbsInCommonRange applies: from just above
+    // 0.25 ln 2, where expm1's k stops being 0, to 7.5, below where k reaches 23.
+    constexpr int32_t commonRangeLowBits = 0x3e317218;
+    constexpr int32_t commonRangeHighBits = 0x40f00000;
+
+    // tanh (|x|) for |x| in the common range, with the same roundings as the general way
+    // below. There k is -1, -2, -3 (2|x| < 1) or 3 .. 22 (2|x| >= 1), and expm1's
+    // three ways of scaling back are one expression, (lead - (ec - x)) 2^k - trail:
+    //   k = -1:  0.5 (x - ec) - 0.5      lead 0,          trail 0.5
+    //   k <= -2: (1 - (ec - x)) 2^k - 1   lead 1,          trail 1
+    //   k >= 2:  ((1 - 2^-k) - (ec - x)) 2^k   lead 1 - 2^-k, trail 0
+    // (0 - d equals -d, and x - ec equals -(ec - x), exactly.) The vector then needs no
+    // selects between results, only constants masked per lane.
+    template <typename V>
+    inline V tanhOfAbsInCommonRange (V absX, IntVectorOf<V> absBits)
+    {
+        using IV = IntVectorOf<V>;
+        const IV atLeastOne = absBits >= oneBits;
+        const IV negativeSign = ~atLeastOne & signBit;
+        const V twiceAbsX = 2.0f * absX;
+        const IV twiceAbsBits = bitsOf (twiceAbsX);
+        const V a = floatsFromBits<V> (twiceAbsBits | negativeSign);
+
+        // a = k ln 2 + x + c as expm1 reduces it; below 1.5 ln 2 a is negative and k is -1.
+        const IV minusOne = twiceAbsBits < oneAndHalfLn2Bits;
+        const V halfAwayFromZero = floatsFromBits<V> (bitsOf (broadcast<V> (0.5f)) | negativeSign);
+        const IV k = __builtin_convertvector (a * invLn2 + halfAwayFromZero, IV) | minusOne;
+        const V kf = __builtin_convertvector (k, V);
+        const V hi = a - kf * ln2Hi;
+        const V lo = kf * ln2Lo;
+        const V x = hi - lo;
+        const V c = (hi - x) - lo;
+
+        const V hfx = 0.5f * x;
+        const V hxs = x * hfx;
+        const V r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
+        const V r = 3.0f - r1 * hfx;
+        const V e = hxs * ((r1 - r) / (6.0f - x * r));
+        const V ec = (x * (e - c) - c) - hxs;
+
+        const IV oneBitsVector = bitsOf (broadcast<V> (1.0f));
+        const V twoToK = floatsFromBits<V> ((k + 0x7f) << 23);
+        const V twoToMinusK = floatsFromBits<V> ((0x7f - k) << 23);
+        const V lead = floatsFromBits<V> (~minusOne & oneBitsVector) - floatsFromBits<V> (atLeastOne & bitsOf (twoToMinusK));
+        const V trail = floatsFromBits<V> (~atLeastOne & (oneBitsVector ^ (minusOne & 0x00800000)));
+        const V t = (lead - (ec - x)) * twoToK - trail;
+
+        // 1 - 2 / (t + 2) from 1 on; below, -t / (t + 2), which is 0 - t / (t + 2) as t
+        // is never 0 here.
+        const V numerator = floatsFromBits<V> ((atLeastOne & bitsOf (broadcast<V> (2.0f))) | (~atLeastOne & bitsOf (t)));
+        return floatsFromBits<V> (atLeastOne & oneBitsVector) - numerator / (t + 2.0f);
+    }
+
     // tanh (|x|) = 1 - 2 / (t + 2) with t = expm1 (2|x|) from |x| = 1 on, -t / (t + 2)
     // with t = expm1 (-2|x|) below.
     template <typename V>
@@ -171,6 +224,13 @@ namespace vector_tanh
         using IV = IntVectorOf<V>;
         const IV bits = bitsOf (x);
         const IV absBits = bits & 0x7fffffff;
+
+        if (allLanes ((absBits > commonRangeLowBits) & (absBits < commonRangeHighBits)))
+        {
+            const V tanhOfAbs = tanhOfAbsInCommonRange (floatsFromBits<V> (absBits), absBits);
+            return floatsFromBits<V> (bitsOf (tanhOfAbs) ^ (bits & signBit));
+        }
+
         const IV ordinary = (absBits >= expm1TinyBits) & (absBits < tanhSaturatedBits);
 
         if (allLanes (ordinary))
@@ -214,10 +274,15 @@ namespace vector_tanh
     template <typename V>
     inline V shape (V x)
     {
-        const auto outside = (x > 0.1f) | (x < -0.1f);
+        const V absX = floatsFromBits<V> (bitsOf (x) & 0x7fffffff);
+        const auto outside = absX > 0.1f;
         if (! anyLane (outside))
             return 3.0f * x;
-        return select (outside, 0.8f * tanhLanes (2.0f * x), 3.0f * x);
+
+        // Lanes inside keep 3x, so their tanh is thrown away: they take the tanh of 0.5
+        // instead, which keeps the vector in tanh's common range.
+        const V tanhInput = select (outside, 2.0f * x, broadcast<V> (0.5f));
+        return select (outside, 0.8f * tanhLanes (tanhInput), 3.0f * x);
     }
 } // namespace vector_tanh
 
