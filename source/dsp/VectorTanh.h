@@ -161,6 +161,60 @@ namespace vector_tanh
     constexpr int32_t commonRangeLowBits = 0x3e317218;
     constexpr int32_t commonRangeHighBits = 0x40f00000;
 
+    // Keeps the optimiser from knowing a vector's value, so that a constant built before a
+    // loop is kept (in a register or on the stack) instead of being rebuilt from its scalar
+    // in every iteration, which costs two instructions per constant on SSE2.
+    template <typename T>
+    inline void hideValue (T& value)
+    {
+       #if defined (__AVX512F__)
+        asm ("" : "+v" (value));
+       #elif defined (__x86_64__) || defined (__i386__)
+        asm ("" : "+x" (value));
+       #elif defined (__aarch64__)
+        asm ("" : "+w" (value));
+       #else
+        (void) value;
+       #endif
+    }
+
+    // The vectors the usual way of tanh and of the shaper use, built once per block.
+    template <typename V>
+    struct Constants
+    {
+        using IV = IntVectorOf<V>;
+
+        V half = broadcast<V> (0.5f);
+        V one = broadcast<V> (1.0f);
+        V two = broadcast<V> (2.0f);
+        V three = broadcast<V> (3.0f);
+        V six = broadcast<V> (6.0f);
+        V log2e = broadcast<V> (invLn2);
+        V ln2High = broadcast<V> (ln2Hi);
+        V ln2Low = broadcast<V> (ln2Lo);
+        V p1 = broadcast<V> (q1), p2 = broadcast<V> (q2), p3 = broadcast<V> (q3), p4 = broadcast<V> (q4), p5 = broadcast<V> (q5);
+        IV sign = IV {} + signBit;
+        IV magnitude = IV {} + 0x7fffffff;
+        IV oneAndHalfLn2 = IV {} + oneAndHalfLn2Bits;
+        IV exponentBias = IV {} + 0x7f;
+        IV halfToOne = IV {} + 0x00800000;  // 0.5 and 1 differ in this bit only
+
+        // The shaper's own.
+        V edge = broadcast<V> (0.1f);
+        V commonLimit = broadcast<V> (3.75f);
+        V standIn = broadcast<V> (0.25f);
+        V outsideScale = broadcast<V> (0.8f);
+
+        void hide()
+        {
+            hideValue (half), hideValue (one), hideValue (two), hideValue (three), hideValue (six);
+            hideValue (log2e), hideValue (ln2High), hideValue (ln2Low);
+            hideValue (p1), hideValue (p2), hideValue (p3), hideValue (p4), hideValue (p5);
+            hideValue (sign), hideValue (magnitude), hideValue (oneAndHalfLn2), hideValue (exponentBias), hideValue (halfToOne);
+            hideValue (edge), hideValue (commonLimit), hideValue (standIn), hideValue (outsideScale);
+        }
+    };
+
     // tanh (|x|) for |x| in the common range, with the same roundings as the general way
     // below. There k is -1, -2, -3 (2|x| < 1) or 3 .. 22 (2|x| >= 1), and expm1's
     // three ways of scaling back are one expression, (lead - (ec - x)) 2^k - trail:
@@ -170,43 +224,43 @@ namespace vector_tanh
     // (0 - d equals -d, and x - ec equals -(ec - x), exactly.) The vector then needs no
     // selects between results, only constants masked per lane.
     template <typename V>
-    inline V tanhOfAbsInCommonRange (V absX, IntVectorOf<V> absBits)
+    inline V tanhOfAbsInCommonRange (V absX, IntVectorOf<V> absBits, const Constants<V>& c)
     {
         using IV = IntVectorOf<V>;
-        const IV atLeastOne = absBits >= oneBits;
-        const IV negativeSign = ~atLeastOne & signBit;
-        const V twiceAbsX = 2.0f * absX;
+        const IV oneBitsVector = bitsOf (c.one);
+        const IV atLeastOne = absBits >= oneBitsVector;
+        const IV negativeSign = ~atLeastOne & c.sign;
+        const V twiceAbsX = absX + absX;
         const IV twiceAbsBits = bitsOf (twiceAbsX);
         const V a = floatsFromBits<V> (twiceAbsBits | negativeSign);
 
         // a = k ln 2 + x + c as expm1 reduces it; below 1.5 ln 2 a is negative and k is -1.
-        const IV minusOne = twiceAbsBits < oneAndHalfLn2Bits;
-        const V halfAwayFromZero = floatsFromBits<V> (bitsOf (broadcast<V> (0.5f)) | negativeSign);
-        const IV k = __builtin_convertvector (a * invLn2 + halfAwayFromZero, IV) | minusOne;
+        const IV minusOne = twiceAbsBits < c.oneAndHalfLn2;
+        const V halfAwayFromZero = floatsFromBits<V> (bitsOf (c.half) | negativeSign);
+        const IV k = __builtin_convertvector (a * c.log2e + halfAwayFromZero, IV) | minusOne;
         const V kf = __builtin_convertvector (k, V);
-        const V hi = a - kf * ln2Hi;
-        const V lo = kf * ln2Lo;
+        const V hi = a - kf * c.ln2High;
+        const V lo = kf * c.ln2Low;
         const V x = hi - lo;
-        const V c = (hi - x) - lo;
+        const V cx = (hi - x) - lo;
 
-        const V hfx = 0.5f * x;
+        const V hfx = c.half * x;
         const V hxs = x * hfx;
-        const V r1 = 1.0f + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
-        const V r = 3.0f - r1 * hfx;
-        const V e = hxs * ((r1 - r) / (6.0f - x * r));
-        const V ec = (x * (e - c) - c) - hxs;
+        const V r1 = c.one + hxs * (c.p1 + hxs * (c.p2 + hxs * (c.p3 + hxs * (c.p4 + hxs * c.p5))));
+        const V r = c.three - r1 * hfx;
+        const V e = hxs * ((r1 - r) / (c.six - x * r));
+        const V ec = (x * (e - cx) - cx) - hxs;
 
-        const IV oneBitsVector = bitsOf (broadcast<V> (1.0f));
-        const V twoToK = floatsFromBits<V> ((k + 0x7f) << 23);
-        const V twoToMinusK = floatsFromBits<V> ((0x7f - k) << 23);
+        const V twoToK = floatsFromBits<V> ((k + c.exponentBias) << 23);
+        const V twoToMinusK = floatsFromBits<V> ((c.exponentBias - k) << 23);
         const V lead = floatsFromBits<V> (~minusOne & oneBitsVector) - floatsFromBits<V> (atLeastOne & bitsOf (twoToMinusK));
-        const V trail = floatsFromBits<V> (~atLeastOne & (oneBitsVector ^ (minusOne & 0x00800000)));
+        const V trail = floatsFromBits<V> (~atLeastOne & (oneBitsVector ^ (minusOne & c.halfToOne)));
         const V t = (lead - (ec - x)) * twoToK - trail;
 
         // 1 - 2 / (t + 2) from 1 on; below, -t / (t + 2), which is 0 - t / (t + 2) as t
         // is never 0 here.
-        const V numerator = floatsFromBits<V> ((atLeastOne & bitsOf (broadcast<V> (2.0f))) | (~atLeastOne & bitsOf (t)));
-        return floatsFromBits<V> (atLeastOne & oneBitsVector) - numerator / (t + 2.0f);
+        const V numerator = floatsFromBits<V> ((atLeastOne & bitsOf (c.two)) | (~atLeastOne & bitsOf (t)));
+        return floatsFromBits<V> (atLeastOne & oneBitsVector) - numerator / (t + c.two);
     }
 
     // tanh (|x|) = 1 - 2 / (t + 2) with t = expm1 (2|x|) from |x| = 1 on, -t / (t + 2)
@@ -227,7 +281,7 @@ namespace vector_tanh
 
         if (allLanes ((absBits > commonRangeLowBits) & (absBits < commonRangeHighBits)))
         {
-            const V tanhOfAbs = tanhOfAbsInCommonRange (floatsFromBits<V> (absBits), absBits);
+            const V tanhOfAbs = tanhOfAbsInCommonRange (floatsFromBits<V> (absBits), absBits, Constants<V> {});
             return floatsFromBits<V> (bitsOf (tanhOfAbs) ^ (bits & signBit));
         }
 
@@ -270,19 +324,72 @@ namespace vector_tanh
     }
 
     // The Toy shaper's curve. It jumps at +-0.1 on purpose (0.3 inside, about 0.158
-    // outside): that jump is part of the effect's sound.
+    // outside): that jump is part of the effect's sound. This is the general way, for
+    // vectors with a lane beyond the common range (or NaN); it is kept out of line so the
+    // usual way's loop stays small.
     template <typename V>
-    inline V shape (V x)
+    __attribute__ ((noinline)) V shape (V x)
     {
-        const V absX = floatsFromBits<V> (bitsOf (x) & 0x7fffffff);
-        const auto outside = absX > 0.1f;
+        const auto outside = (x > 0.1f) | (x < -0.1f);
         if (! anyLane (outside))
             return 3.0f * x;
+        return select (outside, 0.8f * tanhLanes (2.0f * x), 3.0f * x);
+    }
 
-        // Lanes inside keep 3x, so their tanh is thrown away: they take the tanh of 0.5
-        // instead, which keeps the vector in tanh's common range.
-        const V tanhInput = select (outside, 2.0f * x, broadcast<V> (0.5f));
-        return select (outside, 0.8f * tanhLanes (tanhInput), 3.0f * x);
+    // The shaper for a vector whose lanes are all within +-3.75, some beyond +-0.1. Lanes
+    // inside keep 3x, so their tanh is thrown away: they take the tanh of 0.5 instead,
+    // which keeps every lane in tanh's common range.
+    template <typename V>
+    inline V shapeInCommonRange (V x, V absX, IntVectorOf<V> outside, const Constants<V>& c)
+    {
+        const V halfTanhArgument = select (outside, absX, c.standIn);
+        const V absTanhArgument = halfTanhArgument + halfTanhArgument;
+        const V tanhOfAbs = tanhOfAbsInCommonRange (absTanhArgument, bitsOf (absTanhArgument), c);
+        const V tanhOfX = floatsFromBits<V> (bitsOf (tanhOfAbs) ^ (bitsOf (x) & c.sign));
+        return select (outside, c.outsideScale * tanhOfX, c.three * x);
+    }
+
+    template <typename V>
+    inline V shapeOne (V x, const Constants<V>& c)
+    {
+        const V absX = floatsFromBits<V> (bitsOf (x) & c.magnitude);
+        const auto outside = absX > c.edge;
+
+        if (! anyLane (outside))
+            return c.three * x;
+
+        if (! allLanes (absX < c.commonLimit))
+            return shape (x);
+
+        return shapeInCommonRange (x, absX, outside, c);
+    }
+
+    // Two vectors at a time: their two chains of dependent operations (two divisions each)
+    // overlap.
+    template <typename V>
+    inline void shapeTwo (V& first, V& second, const Constants<V>& c)
+    {
+        const V absFirst = floatsFromBits<V> (bitsOf (first) & c.magnitude);
+        const V absSecond = floatsFromBits<V> (bitsOf (second) & c.magnitude);
+        const auto outsideFirst = absFirst > c.edge;
+        const auto outsideSecond = absSecond > c.edge;
+
+        if (! anyLane (outsideFirst | outsideSecond))
+        {
+            first = c.three * first;
+            second = c.three * second;
+            return;
+        }
+
+        if (! allLanes ((absFirst < c.commonLimit) & (absSecond < c.commonLimit)))
+        {
+            first = shape (first);
+            second = shape (second);
+            return;
+        }
+
+        first = shapeInCommonRange (first, absFirst, outsideFirst, c);
+        second = shapeInCommonRange (second, absSecond, outsideSecond, c);
     }
 } // namespace vector_tanh
 
@@ -299,13 +406,27 @@ template <typename V>
 void shapeInPlace (float* samples, int numSamples, float bias)
 {
     constexpr int lanes = (int) (sizeof (V) / sizeof (float));
+    vector_tanh::Constants<V> constants;
+    constants.hide();
     int i = 0;
+
+    for (; i + 2 * lanes <= numSamples; i += 2 * lanes)
+    {
+        V first, second;
+        __builtin_memcpy (&first, samples + i, sizeof (V));
+        __builtin_memcpy (&second, samples + i + lanes, sizeof (V));
+        first += bias;
+        second += bias;
+        vector_tanh::shapeTwo (first, second, constants);
+        __builtin_memcpy (samples + i, &first, sizeof (V));
+        __builtin_memcpy (samples + i + lanes, &second, sizeof (V));
+    }
 
     for (; i + lanes <= numSamples; i += lanes)
     {
         V v;
         __builtin_memcpy (&v, samples + i, sizeof (V));
-        v = vector_tanh::shape (v + bias);
+        v = vector_tanh::shapeOne (v + bias, constants);
         __builtin_memcpy (samples + i, &v, sizeof (V));
     }
 
@@ -314,7 +435,7 @@ void shapeInPlace (float* samples, int numSamples, float bias)
         const auto tailBytes = sizeof (float) * (size_t) (numSamples - i);
         V v {};
         __builtin_memcpy (&v, samples + i, tailBytes);
-        v = vector_tanh::shape (v + bias);
+        v = vector_tanh::shapeOne (v + bias, constants);
         __builtin_memcpy (samples + i, &v, tailBytes);
     }
 }
