@@ -18,6 +18,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined (__SSE2__)
+ #include <immintrin.h>
+#endif
+
 namespace
 {
 namespace vector_tanh
@@ -45,11 +49,25 @@ namespace vector_tanh
         return mask ? a : b;
     }
 
-    // True when any lane of the mask is set. The mask is folded 16 bytes at a time, which
-    // compilers turn into a few vector ORs and one test.
+    // True when any lane of the mask is set. x86 reads the lanes' top bits at once; other
+    // processors fold the mask 16 bytes at a time, which compilers turn into a few vector
+    // ORs and one test.
     template <typename Mask>
     inline bool anyLane (Mask mask)
     {
+       #if defined (__AVX512F__)
+        if constexpr (sizeof (Mask) == 64)
+            return _mm512_test_epi32_mask ((__m512i) mask, (__m512i) mask) != 0;
+       #endif
+       #if defined (__AVX__)
+        if constexpr (sizeof (Mask) == 32)
+            return _mm256_movemask_ps ((__m256) mask) != 0;
+       #endif
+       #if defined (__SSE2__)
+        if constexpr (sizeof (Mask) == 16)
+            return _mm_movemask_ps ((__m128) mask) != 0;
+       #endif
+
         typedef int32_t Chunk __attribute__ ((vector_size (16)));
         Chunk any {};
 
@@ -202,7 +220,7 @@ namespace vector_tanh
         // The shaper's own.
         V edge = broadcast<V> (0.1f);
         V commonLimit = broadcast<V> (3.75f);
-        V standIn = broadcast<V> (0.25f);
+        V four = broadcast<V> (4.0f);
         V outsideScale = broadcast<V> (0.8f);
 
         void hide()
@@ -211,12 +229,13 @@ namespace vector_tanh
             hideValue (log2e), hideValue (ln2High), hideValue (ln2Low);
             hideValue (p1), hideValue (p2), hideValue (p3), hideValue (p4), hideValue (p5);
             hideValue (sign), hideValue (magnitude), hideValue (oneAndHalfLn2), hideValue (exponentBias), hideValue (halfToOne);
-            hideValue (edge), hideValue (commonLimit), hideValue (standIn), hideValue (outsideScale);
+            hideValue (edge), hideValue (commonLimit), hideValue (four), hideValue (outsideScale);
         }
     };
 
-    // tanh (|x|) for |x| in the common range, with the same roundings as the general way
-    // below. There k is -1, -2, -3 (2|x| < 1) or 3 .. 22 (2|x| >= 1), and expm1's
+    // tanh (|x|), given 2|x|, for |x| in the common range, with the same roundings as the
+    // general way below. (Smaller |x| give a finite number that is not tanh: k is taken
+    // as -1 for them.) There k is -1, -2 or -3 below |x| = 1, 3 .. 22 from 1 on, and expm1's
     // three ways of scaling back are one expression, (lead - (ec - x)) 2^k - trail:
     //   k = -1:  0.5 (x - ec) - 0.5      lead 0,          trail 0.5
     //   k <= -2: (1 - (ec - x)) 2^k - 1   lead 1,          trail 1
@@ -224,13 +243,12 @@ namespace vector_tanh
     // (0 - d equals -d, and x - ec equals -(ec - x), exactly.) The vector then needs no
     // selects between results, only constants masked per lane.
     template <typename V>
-    inline V tanhOfAbsInCommonRange (V absX, IntVectorOf<V> absBits, const Constants<V>& c)
+    inline V tanhOfAbsInCommonRange (V twiceAbsX, const Constants<V>& c)
     {
         using IV = IntVectorOf<V>;
         const IV oneBitsVector = bitsOf (c.one);
-        const IV atLeastOne = absBits >= oneBitsVector;
+        const IV atLeastOne = twiceAbsX >= c.two;
         const IV negativeSign = ~atLeastOne & c.sign;
-        const V twiceAbsX = absX + absX;
         const IV twiceAbsBits = bitsOf (twiceAbsX);
         const V a = floatsFromBits<V> (twiceAbsBits | negativeSign);
 
@@ -281,7 +299,7 @@ namespace vector_tanh
 
         if (allLanes ((absBits > commonRangeLowBits) & (absBits < commonRangeHighBits)))
         {
-            const V tanhOfAbs = tanhOfAbsInCommonRange (floatsFromBits<V> (absBits), absBits, Constants<V> {});
+            const V tanhOfAbs = tanhOfAbsInCommonRange (2.0f * floatsFromBits<V> (absBits), Constants<V> {});
             return floatsFromBits<V> (bitsOf (tanhOfAbs) ^ (bits & signBit));
         }
 
@@ -337,14 +355,13 @@ namespace vector_tanh
     }
 
     // The shaper for a vector whose lanes are all within +-3.75, some beyond +-0.1. Lanes
-    // inside keep 3x, so their tanh is thrown away: they take the tanh of 0.5 instead,
-    // which keeps every lane in tanh's common range.
+    // inside keep 3x and their tanh is thrown away; it is still a finite number, as
+    // tanhOfAbsInCommonRange takes k = -1 for them.
     template <typename V>
     inline V shapeInCommonRange (V x, V absX, IntVectorOf<V> outside, const Constants<V>& c)
     {
-        const V halfTanhArgument = select (outside, absX, c.standIn);
-        const V absTanhArgument = halfTanhArgument + halfTanhArgument;
-        const V tanhOfAbs = tanhOfAbsInCommonRange (absTanhArgument, bitsOf (absTanhArgument), c);
+        // 2 |2x|: scaling by 4 is exact, as scaling by 2 twice is.
+        const V tanhOfAbs = tanhOfAbsInCommonRange (c.four * absX, c);
         const V tanhOfX = floatsFromBits<V> (bitsOf (tanhOfAbs) ^ (bitsOf (x) & c.sign));
         return select (outside, c.outsideScale * tanhOfX, c.three * x);
     }
