@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+
+
 #if defined (__SSE2__)
  #include <immintrin.h>
 #endif
@@ -380,34 +382,6 @@ namespace vector_tanh
 
         return shapeInCommonRange (x, absX, outside, c);
     }
-
-    // Two vectors at a time: their two chains of dependent operations (two divisions each)
-    // overlap.
-    template <typename V>
-    inline void shapeTwo (V& first, V& second, const Constants<V>& c)
-    {
-        const V absFirst = floatsFromBits<V> (bitsOf (first) & c.magnitude);
-        const V absSecond = floatsFromBits<V> (bitsOf (second) & c.magnitude);
-        const auto outsideFirst = absFirst > c.edge;
-        const auto outsideSecond = absSecond > c.edge;
-
-        if (! anyLane (outsideFirst | outsideSecond))
-        {
-            first = c.three * first;
-            second = c.three * second;
-            return;
-        }
-
-        if (! allLanes ((absFirst < c.commonLimit) & (absSecond < c.commonLimit)))
-        {
-            first = shape (first);
-            second = shape (second);
-            return;
-        }
-
-        first = shapeInCommonRange (first, absFirst, outsideFirst, c);
-        second = shapeInCommonRange (second, absSecond, outsideSecond, c);
-    }
 } // namespace vector_tanh
 
 // Lane-wise tanh, bit for bit the C library's tanhf.
@@ -426,18 +400,6 @@ void shapeInPlace (float* samples, int numSamples, float bias)
     vector_tanh::Constants<V> constants;
     constants.hide();
     int i = 0;
-
-    for (; i + 2 * lanes <= numSamples; i += 2 * lanes)
-    {
-        V first, second;
-        __builtin_memcpy (&first, samples + i, sizeof (V));
-        __builtin_memcpy (&second, samples + i + lanes, sizeof (V));
-        first += bias;
-        second += bias;
-        vector_tanh::shapeTwo (first, second, constants);
-        __builtin_memcpy (samples + i, &first, sizeof (V));
-        __builtin_memcpy (samples + i + lanes, &second, sizeof (V));
-    }
 
     for (; i + lanes <= numSamples; i += lanes)
     {
