@@ -91,6 +91,29 @@ namespace vector_tanh
         return ! anyLane (~mask);
     }
 
+    // Whether any lane of a is above b, whether every lane of a is below b. AVX-512
+    // compares straight into a mask register; vector compares there would first spread the
+    // mask into a vector and test it again.
+    template <typename V>
+    inline bool anyLaneAbove (V a, V b)
+    {
+       #if defined (__AVX512F__)
+        if constexpr (sizeof (V) == 64)
+            return _mm512_cmp_ps_mask ((__m512) a, (__m512) b, _CMP_GT_OQ) != 0;
+       #endif
+        return anyLane (a > b);
+    }
+
+    template <typename V>
+    inline bool allLanesBelow (V a, V b)
+    {
+       #if defined (__AVX512F__)
+        if constexpr (sizeof (V) == 64)
+            return _mm512_cmp_ps_mask ((__m512) a, (__m512) b, _CMP_LT_OQ) == 0xffff;
+       #endif
+        return allLanes (a < b);
+    }
+
     template <typename V>
     inline V broadcast (float value)
     {
@@ -372,15 +395,13 @@ namespace vector_tanh
     inline V shapeOne (V x, const Constants<V>& c)
     {
         const V absX = floatsFromBits<V> (bitsOf (x) & c.magnitude);
-        const auto outside = absX > c.edge;
-
-        if (! anyLane (outside))
+        if (! anyLaneAbove (absX, c.edge))
             return c.three * x;
 
-        if (! allLanes (absX < c.commonLimit))
+        if (! allLanesBelow (absX, c.commonLimit))
             return shape (x);
 
-        return shapeInCommonRange (x, absX, outside, c);
+        return shapeInCommonRange (x, absX, absX > c.edge, c);
     }
 } // namespace vector_tanh
 
