@@ -238,7 +238,7 @@ namespace vector_tanh
         V p1 = broadcast<V> (q1), p2 = broadcast<V> (q2), p3 = broadcast<V> (q3), p4 = broadcast<V> (q4), p5 = broadcast<V> (q5);
         IV sign = IV {} + signBit;
         IV magnitude = IV {} + 0x7fffffff;
-        IV oneAndHalfLn2 = IV {} + oneAndHalfLn2Bits;
+        V oneAndHalfLn2 = floatsFromBits<V> (IV {} + oneAndHalfLn2Bits);
         IV exponentBias = IV {} + 0x7f;
         IV halfToOne = IV {} + 0x00800000;  // 0.5 and 1 differ in this bit only
 
@@ -272,13 +272,17 @@ namespace vector_tanh
     {
         using IV = IntVectorOf<V>;
         const IV oneBitsVector = bitsOf (c.one);
+        // Each mask and its opposite come from their own comparison: that is one instruction,
+        // where negating a mask can cost two.
         const IV atLeastOne = twiceAbsX >= c.two;
-        const IV negativeSign = ~atLeastOne & c.sign;
+        const IV belowOne = twiceAbsX < c.two;
+        const IV negativeSign = belowOne & c.sign;
         const IV twiceAbsBits = bitsOf (twiceAbsX);
         const V a = floatsFromBits<V> (twiceAbsBits | negativeSign);
 
         // a = k ln 2 + x + c as expm1 reduces it; below 1.5 ln 2 a is negative and k is -1.
-        const IV minusOne = twiceAbsBits < c.oneAndHalfLn2;
+        const IV minusOne = twiceAbsX < c.oneAndHalfLn2;
+        const IV notMinusOne = twiceAbsX >= c.oneAndHalfLn2;
         const V halfAwayFromZero = floatsFromBits<V> (bitsOf (c.half) | negativeSign);
         const IV k = __builtin_convertvector (a * c.log2e + halfAwayFromZero, IV) | minusOne;
         const V kf = __builtin_convertvector (k, V);
@@ -296,8 +300,8 @@ namespace vector_tanh
 
         const V twoToK = floatsFromBits<V> ((k + c.exponentBias) << 23);
         const V twoToMinusK = floatsFromBits<V> ((c.exponentBias - k) << 23);
-        const V lead = floatsFromBits<V> (~minusOne & oneBitsVector) - floatsFromBits<V> (atLeastOne & bitsOf (twoToMinusK));
-        const V trail = floatsFromBits<V> (~atLeastOne & (oneBitsVector ^ (minusOne & c.halfToOne)));
+        const V lead = floatsFromBits<V> (notMinusOne & oneBitsVector) - floatsFromBits<V> (atLeastOne & bitsOf (twoToMinusK));
+        const V trail = floatsFromBits<V> (belowOne & (oneBitsVector ^ (minusOne & c.halfToOne)));
         const V t = (lead - (ec - x)) * twoToK - trail;
 
         // 1 - 2 / (t + 2) from 1 on; below, -t / (t + 2), which is 0 - t / (t + 2) as t
