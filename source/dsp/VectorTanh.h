@@ -267,22 +267,26 @@ namespace vector_tanh
     //   k >= 2:  ((1 - 2^-k) - (ec - x)) 2^k   lead 1 - 2^-k, trail 0
     // (0 - d equals -d, and x - ec equals -(ec - x), exactly.) The vector then needs no
     // selects between results, only constants masked per lane.
+    //
+    // It comes in two halves, so that shapeInPlace can run them in separate passes. The
+    // first reduces expm1's argument to k ln 2 + x + cx and evaluates the rational
+    // approximation's polynomial r1 of x.
     template <typename V>
-    inline V tanhOfAbsInCommonRange (V twiceAbsX, const Constants<V>& c)
+    struct ReducedExpm1
+    {
+        V x, cx, hxs, r1;
+        IntVectorOf<V> k;
+    };
+
+    template <typename V>
+    inline ReducedExpm1<V> reducedExpm1InCommonRange (V twiceAbsX, const Constants<V>& c)
     {
         using IV = IntVectorOf<V>;
-        const IV oneBitsVector = bitsOf (c.one);
-        // Each mask and its opposite come from their own comparison: that is one instruction,
-        // where negating a mask can cost two.
-        const IV atLeastOne = twiceAbsX >= c.two;
-        const IV belowOne = twiceAbsX < c.two;
-        const IV negativeSign = belowOne & c.sign;
-        const IV twiceAbsBits = bitsOf (twiceAbsX);
-        const V a = floatsFromBits<V> (twiceAbsBits | negativeSign);
+        const IV negativeSign = (twiceAbsX < c.two) & c.sign;
+        const V a = floatsFromBits<V> (bitsOf (twiceAbsX) | negativeSign);
 
         // a = k ln 2 + x + c as expm1 reduces it; below 1.5 ln 2 a is negative and k is -1.
         const IV minusOne = twiceAbsX < c.oneAndHalfLn2;
-        const IV notMinusOne = twiceAbsX >= c.oneAndHalfLn2;
         const V halfAwayFromZero = floatsFromBits<V> (bitsOf (c.half) | negativeSign);
         const IV k = __builtin_convertvector (a * c.log2e + halfAwayFromZero, IV) | minusOne;
         const V kf = __builtin_convertvector (k, V);
@@ -294,7 +298,25 @@ namespace vector_tanh
         const V hfx = c.half * x;
         const V hxs = x * hfx;
         const V r1 = c.one + hxs * (c.p1 + hxs * (c.p2 + hxs * (c.p3 + hxs * (c.p4 + hxs * c.p5))));
-        const V r = c.three - r1 * hfx;
+        return { x, cx, hxs, r1, k };
+    }
+
+    // The second half: expm1 from the approximation, scaled back by 2^k, then tanh from it.
+    template <typename V>
+    inline V tanhOfAbsFromReducedExpm1 (V twiceAbsX, ReducedExpm1<V> reduced, const Constants<V>& c)
+    {
+        using IV = IntVectorOf<V>;
+        const IV oneBitsVector = bitsOf (c.one);
+        // Each mask and its opposite come from their own comparison: that is one instruction,
+        // where negating a mask can cost two.
+        const IV atLeastOne = twiceAbsX >= c.two;
+        const IV belowOne = twiceAbsX < c.two;
+        const IV minusOne = twiceAbsX < c.oneAndHalfLn2;
+        const IV notMinusOne = twiceAbsX >= c.oneAndHalfLn2;
+        const IV k = reduced.k;
+        const V x = reduced.x, cx = reduced.cx, hxs = reduced.hxs, r1 = reduced.r1;
+
+        const V r = c.three - r1 * (c.half * x);
         const V e = hxs * ((r1 - r) / (c.six - x * r));
         const V ec = (x * (e - cx) - cx) - hxs;
 
@@ -306,8 +328,14 @@ namespace vector_tanh
 
         // 1 - 2 / (t + 2) from 1 on; below, -t / (t + 2), which is 0 - t / (t + 2) as t
         // is never 0 here.
-        const V numerator = floatsFromBits<V> ((atLeastOne & bitsOf (c.two)) | (~atLeastOne & bitsOf (t)));
+        const V numerator = floatsFromBits<V> ((atLeastOne & bitsOf (c.two)) | (belowOne & bitsOf (t)));
         return floatsFromBits<V> (atLeastOne & oneBitsVector) - numerator / (t + c.two);
+    }
+
+    template <typename V>
+    inline V tanhOfAbsInCommonRange (V twiceAbsX, const Constants<V>& c)
+    {
+        return tanhOfAbsFromReducedExpm1 (twiceAbsX, reducedExpm1InCommonRange (twiceAbsX, c), c);
     }
 
     // tanh (|x|) = 1 - 2 / (t + 2) with t = expm1 (2|x|) from |x| = 1 on, -t / (t + 2)
@@ -387,25 +415,50 @@ namespace vector_tanh
     // inside keep 3x and their tanh is thrown away; it is still a finite number, as
     // tanhOfAbsInCommonRange takes k = -1 for them.
     template <typename V>
-    inline V shapeInCommonRange (V x, V absX, IntVectorOf<V> outside, const Constants<V>& c)
+    inline V shapeFromReducedExpm1 (V x, V absX, ReducedExpm1<V> reduced, const Constants<V>& c)
     {
         // 2 |2x|: scaling by 4 is exact, as scaling by 2 twice is.
-        const V tanhOfAbs = tanhOfAbsInCommonRange (c.four * absX, c);
+        const V tanhOfAbs = tanhOfAbsFromReducedExpm1 (c.four * absX, reduced, c);
         const V tanhOfX = floatsFromBits<V> (bitsOf (tanhOfAbs) ^ (bitsOf (x) & c.sign));
-        return select (outside, c.outsideScale * tanhOfX, c.three * x);
+        return select (absX > c.edge, c.outsideScale * tanhOfX, c.three * x);
+    }
+
+    template <typename V>
+    inline V shapeInCommonRange (V x, V absX, const Constants<V>& c)
+    {
+        return shapeFromReducedExpm1 (x, absX, reducedExpm1InCommonRange (c.four * absX, c), c);
+    }
+
+    // Vectors with no lane beyond +-0.1 need no tanh; those with a lane beyond the common
+    // range (or NaN) take the general way.
+    enum class ShapeWay
+    {
+        inside,
+        commonRange,
+        general
+    };
+
+    template <typename V>
+    inline ShapeWay shapeWayOf (V absX, const Constants<V>& c)
+    {
+        if (! anyLaneAbove (absX, c.edge))
+            return ShapeWay::inside;
+        return allLanesBelow (absX, c.commonLimit) ? ShapeWay::commonRange : ShapeWay::general;
     }
 
     template <typename V>
     inline V shapeOne (V x, const Constants<V>& c)
     {
         const V absX = floatsFromBits<V> (bitsOf (x) & c.magnitude);
-        if (! anyLaneAbove (absX, c.edge))
-            return c.three * x;
 
-        if (! allLanesBelow (absX, c.commonLimit))
-            return shape (x);
+        switch (shapeWayOf (absX, c))
+        {
+            case ShapeWay::inside:      return c.three * x;
+            case ShapeWay::commonRange: return shapeInCommonRange (x, absX, c);
+            case ShapeWay::general:     break;
+        }
 
-        return shapeInCommonRange (x, absX, absX > c.edge, c);
+        return shape (x);
     }
 } // namespace vector_tanh
 
@@ -418,20 +471,52 @@ inline V vectorTanh (V x)
 
 // Replaces every sample s by shape (s + bias), bit for bit as the scalar
 // (x > 0.1f || x < -0.1f) ? 0.8f * std::tanh (2.0f * x) : 3.0f * x with x = s + bias.
+//
+// Each vector's tanh is one long chain of dependent steps, so the processor can only keep
+// a few vectors in flight. Running the two halves of the chain in two passes over a run of
+// vectors lets about twice as many overlap. The run's halfway values take a few kilobytes
+// of stack.
 template <typename V>
 void shapeInPlace (float* samples, int numSamples, float bias)
 {
+    using namespace vector_tanh;
     constexpr int lanes = (int) (sizeof (V) / sizeof (float));
-    vector_tanh::Constants<V> constants;
-    constants.hide();
+    constexpr int runLength = 32;
+
+    Constants<V> c;
+    c.hide();
+    const V biasVector = broadcast<V> (bias);
+    ReducedExpm1<V> reduced[runLength];
     int i = 0;
 
-    for (; i + lanes <= numSamples; i += lanes)
+    while (i + lanes <= numSamples)
     {
-        V v;
-        __builtin_memcpy (&v, samples + i, sizeof (V));
-        v = vector_tanh::shapeOne (v + bias, constants);
-        __builtin_memcpy (samples + i, &v, sizeof (V));
+        const int numVectors = (numSamples - i) / lanes < runLength ? (numSamples - i) / lanes : runLength;
+
+        for (int v = 0; v < numVectors; ++v)
+        {
+            V x;
+            __builtin_memcpy (&x, samples + i + v * lanes, sizeof (V));
+            x += biasVector;
+            const V absX = floatsFromBits<V> (bitsOf (x) & c.magnitude);
+            if (shapeWayOf (absX, c) == ShapeWay::commonRange)
+                reduced[v] = reducedExpm1InCommonRange (c.four * absX, c);
+        }
+
+        for (int v = 0; v < numVectors; ++v)
+        {
+            V x;
+            __builtin_memcpy (&x, samples + i + v * lanes, sizeof (V));
+            x += biasVector;
+            const V absX = floatsFromBits<V> (bitsOf (x) & c.magnitude);
+            const auto way = shapeWayOf (absX, c);
+            x = way == ShapeWay::inside ? c.three * x
+              : way == ShapeWay::commonRange ? shapeFromReducedExpm1 (x, absX, reduced[v], c)
+                                             : shape (x);
+            __builtin_memcpy (samples + i + v * lanes, &x, sizeof (V));
+        }
+
+        i += numVectors * lanes;
     }
 
     if (i < numSamples)
@@ -439,7 +524,7 @@ void shapeInPlace (float* samples, int numSamples, float bias)
         const auto tailBytes = sizeof (float) * (size_t) (numSamples - i);
         V v {};
         __builtin_memcpy (&v, samples + i, tailBytes);
-        v = vector_tanh::shapeOne (v + bias, constants);
+        v = shapeOne (v + biasVector, c);
         __builtin_memcpy (samples + i, &v, tailBytes);
     }
 }
