@@ -8,7 +8,9 @@
 // operation, in single precision: every rounding happens at the same place with the same
 // operands. Where the scalar code branches, the vector code computes the branches its
 // lanes need and selects each lane's own; vectors whose lanes all go the same way (the
-// usual case for audio) skip the others.
+// usual case for audio) skip the others. The sizes audio meets most, 0.17 < |x| < 7.5,
+// take a shorter way of their own, in which the branches of expm1 that size needs are one
+// expression with the same roundings.
 //
 // This header is included by per-ISA translation units: everything here has internal
 // linkage and no standard-library template is instantiated, so the linker can never hand
@@ -17,8 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-
 
 #if defined (__SSE2__)
  #include <immintrin.h>
