@@ -220,6 +220,38 @@ TEST (VectorTanh, EqualsTheCLibraryForEveryFloatOnEveryPath)
     }
 }
 
+// Vectors whose lanes all lie between 0.1 and 10 in size take their own, shorter way,
+// which the mixed last eighth of the blocks above never reaches. Here every float of that
+// size comes in vectors of its neighbours.
+TEST (VectorTanh, EqualsTheCLibraryInWholeVectorsOfTheUsualSizesOnEveryPath)
+{
+    const uint32_t first = bitsOf (0.1f), last = bitsOf (10.0f);
+    const auto paths = pathsOfThisCpu();
+    std::vector<float> input (blockSize), expected (blockSize), actual (blockSize);
+    std::vector<uint64_t> differences (paths.size());
+
+    for (const uint32_t sign : { 0u, 0x80000000u })
+    {
+        for (uint32_t start = first; start < last; start += blockSize)
+        {
+            for (uint32_t i = 0; i < blockSize; ++i)
+            {
+                input[i] = floatFromBits (sign | std::min (start + i, last));
+                expected[i] = std::tanh (input[i]);
+            }
+
+            for (size_t p = 0; p < paths.size(); ++p)
+            {
+                paths[p].tanhBlock (input.data(), actual.data(), (int) blockSize);
+                differences[p] += countDifferences (expected.data(), actual.data(), blockSize);
+            }
+        }
+    }
+
+    for (size_t p = 0; p < paths.size(); ++p)
+        EXPECT_EQ (differences[p], 0u) << paths[p].name;
+}
+
 float scalarShape (float sample, float bias)
 {
     const float x = sample + bias;
