@@ -127,8 +127,12 @@ void KRPlinkerToyEffectAudioProcessor::getStateInformation (juce::MemoryBlock& d
     // A parameter a host has set to a value that is not a number saves the value the
     // chain kept instead, so that a project never stores "nan".
     const std::pair<const char*, const std::atomic<float>*> cachedValues[] = {
-        { toyID, &toyValue }, { bitcrushID, &bitcrushValue }, { filterID, &filterValue },
-        { inputID, &inputValue }, { mixID, &mixValue }, { outputID, &outputValue },
+        { toyID, &toyValue },
+        { bitcrushID, &bitcrushValue },
+        { filterID, &filterValue },
+        { inputID, &inputValue },
+        { mixID, &mixValue },
+        { outputID, &outputValue },
     };
 
     for (const auto& [id, cached] : cachedValues)
@@ -191,8 +195,7 @@ void KRPlinkerToyEffectAudioProcessor::updateParameters()
     // A host may hand a parameter a value that is not a number (JUCE's VST3 wrapper
     // passes it on). The chain then keeps the last valid value: a fresh instance's
     // cached values are the defaults.
-    const auto read = [this] (const char* id, std::atomic<float>& cached)
-    {
+    const auto read = [this] (const char* id, std::atomic<float>& cached) {
         const auto value = parameterState.getRawParameterValue (id)->load();
 
         if (std::isfinite (value))

@@ -47,41 +47,41 @@ void* allocateOrNull (std::size_t size, std::size_t alignment = 0) noexcept
 // Every allocation of the C library goes through here, whoever asks for it.
 extern "C"
 {
-void* malloc (std::size_t size)
-{
-    count();
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size)
+    {
+        count();
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t n, std::size_t size)
-{
-    count();
-    return __libc_calloc (n, size);
-}
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        count();
+        return __libc_calloc (n, size);
+    }
 
-void* realloc (void* p, std::size_t size)
-{
-    count();
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        count();
+        return __libc_realloc (p, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    count();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        count();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-{
-    count();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        count();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
 
-void free (void* p)
-{
-    __libc_free (p);
-}
+    void free (void* p)
+    {
+        __libc_free (p);
+    }
 }
 
 // And every form of operator new.
@@ -171,36 +171,36 @@ TEST (RealTime, ProcessingAllocatesNothing)
 
     // The last case hands blocks larger than prepared. Every instruction-set path runs.
     for (int path = 0; path < plinker::numAvailableToyKernelPaths(); ++path)
-    for (const auto& c : { Case { 2, 512, 512 }, Case { 1, 64, 64 }, Case { 2, 128, 1000 } })
-    {
-        plinker::chooseToyKernelPath (plinker::availableToyKernelPath (path).name);
-        KRPlinkerToyEffectAudioProcessor processor;
-        const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        processor.setBusesLayout ({ { set }, { set } });
-        processor.prepareToPlay (48000.0, c.preparedBlock);
-
-        juce::AudioBuffer<float> buffer (c.channels, c.hostBlock);
-        juce::MidiBuffer midi;
-        juce::Random random (5);
-        auto& parameters = processor.getParameters();
-
-        for (int block = 0; block < 2000; ++block)
+        for (const auto& c : { Case { 2, 512, 512 }, Case { 1, 64, 64 }, Case { 2, 128, 1000 } })
         {
-            // Every parameter moves between blocks, so every block retunes.
-            for (auto* p : parameters)
-                p->setValueNotifyingHost (random.nextFloat());
+            plinker::chooseToyKernelPath (plinker::availableToyKernelPath (path).name);
+            KRPlinkerToyEffectAudioProcessor processor;
+            const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            processor.setBusesLayout ({ { set }, { set } });
+            processor.prepareToPlay (48000.0, c.preparedBlock);
 
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < c.hostBlock; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            juce::AudioBuffer<float> buffer (c.channels, c.hostBlock);
+            juce::MidiBuffer midi;
+            juce::Random random (5);
+            auto& parameters = processor.getParameters();
 
-            counting = true;
-            processor.processBlock (buffer, midi);
-            counting = false;
+            for (int block = 0; block < 2000; ++block)
+            {
+                // Every parameter moves between blocks, so every block retunes.
+                for (auto* p : parameters)
+                    p->setValueNotifyingHost (random.nextFloat());
+
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int i = 0; i < c.hostBlock; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+                counting = true;
+                processor.processBlock (buffer, midi);
+                counting = false;
+            }
+
+            EXPECT_EQ (allocations.load(), 0) << c.channels << " channels, blocks of " << c.hostBlock << ", " << plinker::availableToyKernelPath (path).name;
         }
-
-        EXPECT_EQ (allocations.load(), 0) << c.channels << " channels, blocks of " << c.hostBlock << ", " << plinker::availableToyKernelPath (path).name;
-    }
 
     plinker::chooseToyKernelPath (chosenPath.c_str());
 }

@@ -287,8 +287,7 @@ TEST (ChainExactness, NonFiniteInputResetsLikeTheReference)
 //==============================================================================
 TEST (RoundHalfAway, GivesTheBitsOfStdRound)
 {
-    const auto same = [] (float x)
-    {
+    const auto same = [] (float x) {
         const auto ours = plinker::roundHalfAway (x), theirs = std::round (x);
         return std::memcmp (&ours, &theirs, sizeof (float)) == 0;
     };

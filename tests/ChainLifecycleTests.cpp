@@ -147,8 +147,7 @@ TEST (ChainLifecycle, ToyStageSwitchedOffAndOnResumesFromItsOldHistory)
 {
     constexpr int blockSize = 64;
 
-    const auto silence = [] (int numSamples)
-    {
+    const auto silence = [] (int numSamples) {
         juce::AudioBuffer<float> audio (2, numSamples);
         audio.clear();
         return audio;

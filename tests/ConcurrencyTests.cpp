@@ -14,7 +14,7 @@ TEST (Concurrency, ProcessingMeetsParameterChangesAndStateRestores)
     juce::MemoryBlock savedState;
     processor.getStateInformation (savedState);
 
-    std::atomic<bool> running { true };        // the movers and the state keeper
+    std::atomic<bool> running { true };         // the movers and the state keeper
     std::atomic<bool> finalValuesSet { false }; // then the audio thread runs one last block
     std::atomic<int> blocks { 0 };
     std::atomic<bool> outputFinite { true };
@@ -22,8 +22,7 @@ TEST (Concurrency, ProcessingMeetsParameterChangesAndStateRestores)
     juce::AudioBuffer<float> lastInput (2, 256);
     juce::AudioBuffer<float> lastOutput (2, 256);
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         juce::Random random (3);
@@ -53,8 +52,7 @@ TEST (Concurrency, ProcessingMeetsParameterChangesAndStateRestores)
         }
     });
 
-    const auto mover = [&] (int seed)
-    {
+    const auto mover = [&] (int seed) {
         juce::Random random (seed);
         auto& parameters = processor.getParameters();
 
@@ -65,8 +63,7 @@ TEST (Concurrency, ProcessingMeetsParameterChangesAndStateRestores)
     std::thread firstMover (mover, 1);
     std::thread secondMover (mover, 2);
 
-    std::thread stateKeeper ([&]
-    {
+    std::thread stateKeeper ([&] {
         while (running)
         {
             juce::MemoryBlock block;

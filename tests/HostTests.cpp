@@ -71,8 +71,13 @@ TEST (Host, ShowsSixParametersAndTheWrapperBypass)
     };
 
     const Expected expected[] = {
-        { "Toy", "0" },   { "Bit", "100" },  { "Filter", "18.0k" }, { "Input", "0.0" },
-        { "Mix", "100.0" }, { "Output", "0.0" }, { "Bypass", nullptr },
+        { "Toy", "0" },
+        { "Bit", "100" },
+        { "Filter", "18.0k" },
+        { "Input", "0.0" },
+        { "Mix", "100.0" },
+        { "Output", "0.0" },
+        { "Bypass", nullptr },
     };
 
     const auto& parameters = plugin->getParameters();
@@ -101,8 +106,12 @@ TEST (Host, TypedTextReachesThePlugin)
     ASSERT_NE (plugin, nullptr);
 
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        { "Filter", "2.5k", "2.5k" }, { "Filter", "999", "999" },   { "Toy", "50", "50.0" },
-        { "Input", "-30", "-24.0" },  { "Mix", "nan", "0" },        { "Bit", "5", "5.0" },
+        { "Filter", "2.5k", "2.5k" },
+        { "Filter", "999", "999" },
+        { "Toy", "50", "50.0" },
+        { "Input", "-30", "-24.0" },
+        { "Mix", "nan", "0" },
+        { "Bit", "5", "5.0" },
     };
 
     for (const auto& [name, typed, shown] : cases)
@@ -121,8 +130,7 @@ TEST (Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    for (const auto& [name, text] : { std::pair { "Toy", "37.5" }, { "Bit", "42.1" }, { "Filter", "1234" },
-                                      { "Input", "-6.5" }, { "Mix", "80" }, { "Output", "3.2" } })
+    for (const auto& [name, text] : { std::pair { "Toy", "37.5" }, { "Bit", "42.1" }, { "Filter", "1234" }, { "Input", "-6.5" }, { "Mix", "80" }, { "Output", "3.2" } })
     {
         auto* p = findParameter (*first, name);
         p->setValueNotifyingHost (p->getValueForText (text));
@@ -177,7 +185,7 @@ TEST (Host, FactoryPublishesThreeClasses)
     using EntryFunction = bool (*) (void*);
     using FactoryFunction = IPluginFactory* (*) ();
     auto moduleEntry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
-    auto moduleExit = reinterpret_cast<bool (*) ()> (dlsym (handle, "ModuleExit"));
+    auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
     auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
     ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
     ASSERT_TRUE (moduleEntry (handle));
@@ -230,11 +238,22 @@ TEST (Host, FactoryPublishesThreeClasses)
 
         // Class IDs: four big-endian words; the last two are the manufacturer and plug-in codes.
         const unsigned char expectedID[16] = {
-            static_cast<unsigned char> (expected[i].word1 >> 24), static_cast<unsigned char> (expected[i].word1 >> 16),
-            static_cast<unsigned char> (expected[i].word1 >> 8),  static_cast<unsigned char> (expected[i].word1),
-            static_cast<unsigned char> (expected[i].word2 >> 24), static_cast<unsigned char> (expected[i].word2 >> 16),
-            static_cast<unsigned char> (expected[i].word2 >> 8),  static_cast<unsigned char> (expected[i].word2),
-            'K', 'b', 'r', 'x', 'P', 'n', 'k', 'q',
+            static_cast<unsigned char> (expected[i].word1 >> 24),
+            static_cast<unsigned char> (expected[i].word1 >> 16),
+            static_cast<unsigned char> (expected[i].word1 >> 8),
+            static_cast<unsigned char> (expected[i].word1),
+            static_cast<unsigned char> (expected[i].word2 >> 24),
+            static_cast<unsigned char> (expected[i].word2 >> 16),
+            static_cast<unsigned char> (expected[i].word2 >> 8),
+            static_cast<unsigned char> (expected[i].word2),
+            'K',
+            'b',
+            'r',
+            'x',
+            'P',
+            'n',
+            'k',
+            'q',
         };
         EXPECT_EQ (std::memcmp (classInfo.cid, expectedID, 16), 0) << "class " << i;
     }

@@ -24,8 +24,12 @@ struct ParameterRange
 };
 
 const ParameterRange parameterRanges[] = {
-    { "Toy", 0.0f, 100.0f, 0.0f },         { "Bit", 5.0f, 100.0f, 100.0f }, { "Filter", 100.0f, 18000.0f, 18000.0f },
-    { "Input", -24.0f, 24.0f, 0.0f },      { "Mix", 0.0f, 100.0f, 100.0f }, { "Output", -24.0f, 24.0f, 0.0f },
+    { "Toy", 0.0f, 100.0f, 0.0f },
+    { "Bit", 5.0f, 100.0f, 100.0f },
+    { "Filter", 100.0f, 18000.0f, 18000.0f },
+    { "Input", -24.0f, 24.0f, 0.0f },
+    { "Mix", 0.0f, 100.0f, 100.0f },
+    { "Output", -24.0f, 24.0f, 0.0f },
 };
 
 // Plain values for Toy, Bit, Filter, Input, Mix and Output.
@@ -236,7 +240,8 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
     second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    std::cout << "LV2 state as the host saves it:\n" << state.toString() << "\n";
+    std::cout << "LV2 state as the host saves it:\n"
+              << state.toString() << "\n";
 
     // The host learns the restored values from the plug-in while it runs.
     const auto restoredOutput = render (*second);

@@ -69,10 +69,18 @@ TEST (Parameters, ValuesSnapToTheIntervalFromTheStartAndClampToTheRange)
     };
 
     const Case cases[] = {
-        { "param_bit", 5.04f, 5.0f },       { "param_bit", 5.06f, 5.1f },      { "param_bit", 2.0f, 5.0f },
-        { "param_bit", 250.0f, 100.0f },    { "param_filter", 440.4f, 440.0f }, { "param_filter", 99.0f, 100.0f },
-        { "param_filter", 1e6f, 18000.0f }, { "param_toy", -3.0f, 0.0f },      { "param_toy", 37.46f, 37.5f },
-        { "input", -30.0f, -24.0f },        { "output", 24.5f, 24.0f },        { "mix", 50.04f, 50.0f },
+        { "param_bit", 5.04f, 5.0f },
+        { "param_bit", 5.06f, 5.1f },
+        { "param_bit", 2.0f, 5.0f },
+        { "param_bit", 250.0f, 100.0f },
+        { "param_filter", 440.4f, 440.0f },
+        { "param_filter", 99.0f, 100.0f },
+        { "param_filter", 1e6f, 18000.0f },
+        { "param_toy", -3.0f, 0.0f },
+        { "param_toy", 37.46f, 37.5f },
+        { "input", -30.0f, -24.0f },
+        { "output", 24.5f, 24.0f },
+        { "mix", 50.04f, 50.0f },
     };
 
     KRPlinkerToyEffectAudioProcessor processor;

@@ -294,11 +294,11 @@ TEST (SignalChain, SilentInputSettlesToTheToyBias)
     };
 
     const Case cases[] = {
-        { 0.1f, 0.0f },                               // off: silence stays silence
+        { 0.1f, 0.0f },                                  // off: silence stays silence
         { 0.2f, -0.8f * std::tanh (0.3984f) * wetTrim }, // on: bias -0.1992 lands on the curve
-        { 40.0f, -0.06014f },                           // bias -0.04, linear part
-        { 50.0f, 0.0f },                                // no bias
-        { 100.0f, 0.15209f },                           // bias +0.2, curve part
+        { 40.0f, -0.06014f },                            // bias -0.04, linear part
+        { 50.0f, 0.0f },                                 // no bias
+        { 100.0f, 0.15209f },                            // bias +0.2, curve part
     };
 
     for (const auto& c : cases)
@@ -328,12 +328,12 @@ TEST (SignalChain, BitStageHoldsAndQuantises)
     };
 
     const Case cases[] = {
-        { 5.0f, 1, 0.3f, 17, 0.5f * wetTrim },    // 17 samples per take, steps of 0.5
-        { 5.0f, 1, 0.2f, 17, 0.0f },              // rounds down to 0
-        { 75.0f, 1, 0.3f, 5, 0.3f * wetTrim },    // 5 samples per take, fine steps
-        { 99.5f, 1, 0.3f, 2, 0.3f * wetTrim },    // pairs, no quantising
+        { 5.0f, 1, 0.3f, 17, 0.5f * wetTrim }, // 17 samples per take, steps of 0.5
+        { 5.0f, 1, 0.2f, 17, 0.0f },           // rounds down to 0
+        { 75.0f, 1, 0.3f, 5, 0.3f * wetTrim }, // 5 samples per take, fine steps
+        { 99.5f, 1, 0.3f, 2, 0.3f * wetTrim }, // pairs, no quantising
         { 99.5f, 2, 0.3f, 2, 0.3f * wetTrim },
-        { 99.9f, 1, 0.3f, 1, 0.3f * wetTrim },    // stage off
+        { 99.9f, 1, 0.3f, 1, 0.3f * wetTrim }, // stage off
     };
 
     for (const auto& c : cases)
@@ -462,8 +462,7 @@ TEST (ChannelStates, ZeroLengthBlockChangesNothing)
 TEST (ChannelStates, BlocksLongerThanPreparedMatchALargerPreparation)
 {
     const auto input = noise (8192);
-    const auto render = [&input] (int preparedBlock, int hostBlock)
-    {
+    const auto render = [&input] (int preparedBlock, int hostBlock) {
         Chain chain (2, preparedBlock);
         chain.set ("param_toy", 70.0f);
         chain.set ("param_bit", 60.0f);

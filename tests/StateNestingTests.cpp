@@ -115,8 +115,7 @@ TEST (StateNesting, BlocksWithManyFlatElementsRestore)
     const std::pair<const char*, juce::String> blocks[] = {
         { "200 elements after the parameters", sixParameters + juce::String (repeated ("<EXTRA id=\"host\" value=\"1\"/>", 200)) },
         { "200 elements before the parameters", juce::String (repeated ("<EXTRA/>", 200)) + sixParameters },
-        { "comments, CDATA and brackets in values", juce::String ("<!-- <a><b> --><EXTRA note=\"<<<\"/><![CDATA[<<<]]>")
-                                                        + repeated ("<EXTRA><NOTE text=\"a > b\"/></EXTRA>", 100) + sixParameters },
+        { "comments, CDATA and brackets in values", juce::String ("<!-- <a><b> --><EXTRA note=\"<<<\"/><![CDATA[<<<]]>") + repeated ("<EXTRA><NOTE text=\"a > b\"/></EXTRA>", 100) + sixParameters },
     };
 
     for (const auto& [name, children] : blocks)

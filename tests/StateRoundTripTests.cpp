@@ -30,7 +30,8 @@ TEST (StateRoundTrip, ASecondSaveEqualsTheFirst)
         KRPlinkerToyEffectAudioProcessor reopened;
         const auto secondSave = restoreAndSave (firstSave, reopened);
         EXPECT_TRUE (secondSave == firstSave) << juce::String::fromUTF8 (static_cast<const char*> (firstSave.getData()) + 8, static_cast<int> (firstSave.getSize()) - 9)
-                                              << "\nthen\n" << juce::String::fromUTF8 (static_cast<const char*> (secondSave.getData()) + 8, static_cast<int> (secondSave.getSize()) - 9);
+                                              << "\nthen\n"
+                                              << juce::String::fromUTF8 (static_cast<const char*> (secondSave.getData()) + 8, static_cast<int> (secondSave.getSize()) - 9);
     }
 
     KRPlinkerToyEffectAudioProcessor processor;

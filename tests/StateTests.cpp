@@ -92,8 +92,7 @@ TEST (SavedState, RestoreCases)
         std::map<juce::String, float> changes; // expected differences from the unusual values
     };
 
-    const auto full = [] (const char* mixChild, const juce::String& root = "PARAMETERS")
-    {
+    const auto full = [] (const char* mixChild, const juce::String& root = "PARAMETERS") {
         return paramsXml (juce::String ("<PARAM id=\"param_toy\" value=\"1.0\"/>") + mixChild, root);
     };
 
@@ -114,10 +113,8 @@ TEST (SavedState, RestoreCases)
         { "short length cuts the text", stateBlock (full (""), 20u), {} },
         { "missing mix child", stateBlock (full ("")), { { "param_toy", 1.0f } } },
         { "mix child without value", stateBlock (full ("<PARAM id=\"mix\"/>")), { { "param_toy", 1.0f }, { "mix", 100.0f } } },
-        { "out of range", stateBlock (paramsXml ("<PARAM id=\"param_toy\" value=\"250\"/><PARAM id=\"input\" value=\"-99\"/>")),
-          { { "param_toy", 100.0f }, { "input", -24.0f } } },
-        { "not a number", stateBlock (paramsXml ("<PARAM id=\"param_filter\" value=\"loud\"/><PARAM id=\"mix\" value=\"nan\"/>")),
-          { { "param_filter", 100.0f }, { "mix", 0.0f } } },
+        { "out of range", stateBlock (paramsXml ("<PARAM id=\"param_toy\" value=\"250\"/><PARAM id=\"input\" value=\"-99\"/>")), { { "param_toy", 100.0f }, { "input", -24.0f } } },
+        { "not a number", stateBlock (paramsXml ("<PARAM id=\"param_filter\" value=\"loud\"/><PARAM id=\"mix\" value=\"nan\"/>")), { { "param_filter", 100.0f }, { "mix", 0.0f } } },
         { "infinite", stateBlock (paramsXml ("<PARAM id=\"output\" value=\"inf\"/>")), { { "output", 24.0f } } },
         { "off the grid", stateBlock (paramsXml ("<PARAM id=\"param_bit\" value=\"50.04\"/>")), { { "param_bit", 50.0f } } },
         { "unknown id", stateBlock (paramsXml ("<PARAM id=\"volume\" value=\"3\"/>")), {} },
@@ -163,8 +160,7 @@ TEST (SavedState, HostileBlocksAreReadSafelyAndChangeNothing)
 {
     juce::Random random (1234);
 
-    const auto randomBytes = [&random] (size_t size)
-    {
+    const auto randomBytes = [&random] (size_t size) {
         juce::MemoryBlock block (size);
         for (size_t i = 0; i < size; ++i)
             block[i] = static_cast<char> (random.nextInt (256));

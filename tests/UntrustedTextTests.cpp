@@ -10,7 +10,9 @@ TEST (UntrustedText, BrokenSequencesBecomeReplacementCharacters)
         { "plain", "plain" },
         { "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5") },
         { "a\xe7", "a" + replacement },
-        { "\xe7\xe7" "1e2", replacement + replacement + "1e2" },
+        { "\xe7\xe7"
+          "1e2",
+          replacement + replacement + "1e2" },
         { "\xff\xfe\x80", replacement + replacement + replacement },
         { "\xc0\xaf", replacement + replacement },
         { "\xe2\x82", replacement + replacement },

@@ -22,7 +22,7 @@ bool processorHas (const ToyKernelPath& path)
 
     if (std::strcmp (path.name, "avx512") == 0)
         return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
-               && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl");
+            && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl");
 
     return true;
 }

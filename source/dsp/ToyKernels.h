@@ -9,10 +9,10 @@ namespace plinker
 {
 void runToyStageBaseline (ToyStageState& state, float* samples, int numSamples, float bias);
 #if defined(__x86_64__) || defined(_M_X64)
- #define PLINKER_HAS_X86_KERNELS 1
+# define PLINKER_HAS_X86_KERNELS 1
 void runToyStageAvx2 (ToyStageState& state, float* samples, int numSamples, float bias);
 void runToyStageAvx512 (ToyStageState& state, float* samples, int numSamples, float bias);
 #else
- #define PLINKER_HAS_X86_KERNELS 0
+# define PLINKER_HAS_X86_KERNELS 0
 #endif
 } // namespace plinker

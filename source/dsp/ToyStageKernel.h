@@ -16,7 +16,7 @@
 #include "VectorTanh.h"
 
 #ifndef PLINKER_LANES
- #error "Define PLINKER_LANES before including this file"
+# error "Define PLINKER_LANES before including this file"
 #endif
 
 namespace
@@ -30,28 +30,28 @@ typedef float Vec __attribute__ ((vector_size (lanes * 4)));
 typedef int IntVec __attribute__ ((vector_size (lanes * 4)));
 
 #if PLINKER_LANES == 4
- #define PLINKER_LOW_HALVES 0, 4, 1, 5
- #define PLINKER_HIGH_HALVES 2, 6, 3, 7
- #define PLINKER_EVENS 0, 2, 4, 6
- #define PLINKER_ODDS 1, 3, 5, 7
+# define PLINKER_LOW_HALVES 0, 4, 1, 5
+# define PLINKER_HIGH_HALVES 2, 6, 3, 7
+# define PLINKER_EVENS 0, 2, 4, 6
+# define PLINKER_ODDS 1, 3, 5, 7
 #elif PLINKER_LANES == 8
- #define PLINKER_LOW_HALVES 0, 8, 1, 9, 2, 10, 3, 11
- #define PLINKER_HIGH_HALVES 4, 12, 5, 13, 6, 14, 7, 15
- #define PLINKER_EVENS 0, 2, 4, 6, 8, 10, 12, 14
- #define PLINKER_ODDS 1, 3, 5, 7, 9, 11, 13, 15
+# define PLINKER_LOW_HALVES 0, 8, 1, 9, 2, 10, 3, 11
+# define PLINKER_HIGH_HALVES 4, 12, 5, 13, 6, 14, 7, 15
+# define PLINKER_EVENS 0, 2, 4, 6, 8, 10, 12, 14
+# define PLINKER_ODDS 1, 3, 5, 7, 9, 11, 13, 15
 #elif PLINKER_LANES == 16
- #define PLINKER_LOW_HALVES 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23
- #define PLINKER_HIGH_HALVES 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31
- #define PLINKER_EVENS 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30
- #define PLINKER_ODDS 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31
+# define PLINKER_LOW_HALVES 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23
+# define PLINKER_HIGH_HALVES 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31
+# define PLINKER_EVENS 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30
+# define PLINKER_ODDS 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31
 #else
- #error "PLINKER_LANES must be 4, 8 or 16"
+# error "PLINKER_LANES must be 4, 8 or 16"
 #endif
 
 #if defined(__clang__)
- #define PLINKER_SHUFFLE(a, b, mask) __builtin_shufflevector (a, b, mask)
+# define PLINKER_SHUFFLE(a, b, mask) __builtin_shufflevector (a, b, mask)
 #else
- #define PLINKER_SHUFFLE(a, b, mask) __builtin_shuffle (a, b, IntVec { mask })
+# define PLINKER_SHUFFLE(a, b, mask) __builtin_shuffle (a, b, IntVec { mask })
 #endif
 
 inline Vec load (const float* source)
@@ -179,8 +179,7 @@ inline void runChunk (ToyStageState& state, float* samples, int count, float bia
     for (int s = 0; s < last; ++s)
     {
         float* next = state.upInput[s + 1] + state.up[s + 1].history;
-        upSample (state.up[s], state.upInput[s], count << s, [next] (int i, Vec even, Vec odd)
-        {
+        upSample (state.up[s], state.upInput[s], count << s, [next] (int i, Vec even, Vec odd) {
             const Vec evenDoubled = even * 2.0f;
             const Vec oddDoubled = odd * 2.0f;
             store (next + 2 * i, PLINKER_SHUFFLE (evenDoubled, oddDoubled, PLINKER_LOW_HALVES));
@@ -194,8 +193,7 @@ inline void runChunk (ToyStageState& state, float* samples, int count, float bia
     float* shapedEven = state.downEven[last] + state.down[last].history;
     float* shapedOdd = state.downOdd[last] + state.down[last].centreOffset;
 
-    upSample (state.up[last], state.upInput[last], oversampled, [shapedEven, shapedOdd] (int i, Vec even, Vec odd)
-    {
+    upSample (state.up[last], state.upInput[last], oversampled, [shapedEven, shapedOdd] (int i, Vec even, Vec odd) {
         store (shapedEven + i, even);
         store (shapedOdd + i, odd);
     });
@@ -210,16 +208,14 @@ inline void runChunk (ToyStageState& state, float* samples, int count, float bia
         float* nextEven = state.downEven[s - 1] + state.down[s - 1].history;
         float* nextOdd = state.downOdd[s - 1] + state.down[s - 1].centreOffset;
 
-        downSample (state.down[s], state.downEven[s], state.downOdd[s], count << s, [nextEven, nextOdd] (int i, Vec first, Vec second)
-        {
+        downSample (state.down[s], state.downEven[s], state.downOdd[s], count << s, [nextEven, nextOdd] (int i, Vec first, Vec second) {
             store (nextEven + i / 2, PLINKER_SHUFFLE (first, second, PLINKER_EVENS));
             store (nextOdd + i / 2, PLINKER_SHUFFLE (first, second, PLINKER_ODDS));
         });
     }
 
     float* output = state.output;
-    downSample (state.down[0], state.downEven[0], state.downOdd[0], count, [output] (int i, Vec first, Vec second)
-    {
+    downSample (state.down[0], state.downEven[0], state.downOdd[0], count, [output] (int i, Vec first, Vec second) {
         store (output + i, first);
         store (output + i + lanes, second);
     });

@@ -131,7 +131,7 @@ TEST_F (ArtworkTest, ControlAndLabelAreasArePlainFloorOrWall)
         double r, g, b;
     };
     const Colour floorLow { 215, 131, 29 }, floorHigh { 235, 153, 42 }; // #D7831D .. #EB992A
-    const Colour wall { 217, 163, 51 }; // #D9A333
+    const Colour wall { 217, 163, 51 };                                 // #D9A333
     constexpr double tolerance = 10.0;
 
     struct Area

@@ -25,8 +25,7 @@ juce::Rectangle<int> toRectangle (ControlPlaces::Area area)
     return { area.x, area.y, area.width, area.height };
 }
 
-const std::array<Control, 6> controls = []
-{
+const std::array<Control, 6> controls = [] {
     const char* const parameterIDs[] = { toyID, bitcrushID, filterID, inputID, mixID, outputID };
     std::array<Control, 6> result {};
 

@@ -73,7 +73,13 @@ TEST_F (EditorFixture, ControlsHaveTheirStylesLooksAndParameterRanges)
 {
     open();
 
-    struct Case { const char* name; bool horizontal; const char* suffix; double minimum, maximum, interval, skew; };
+    struct Case
+    {
+        const char* name;
+        bool horizontal;
+        const char* suffix;
+        double minimum, maximum, interval, skew;
+    };
     const Case cases[] = {
         { "Toy", true, " %", 0.0, 100.0, 0.1, 1.0 },
         { "Bit", true, " %", 5.0, 100.0, 0.1, 1.0 },
@@ -130,7 +136,11 @@ TEST_F (EditorFixture, LabelsStartHiddenWithTheirNamesAndShareOneLook)
 
 TEST_F (EditorFixture, ControlsShowAndSetTheirParameters)
 {
-    struct Case { const char* name; float before, moved; };
+    struct Case
+    {
+        const char* name;
+        float before, moved;
+    };
     const Case cases[] = {
         { "Toy", 37.5f, 12.3f },
         { "Bit", 20.0f, 64.0f },
@@ -162,20 +172,19 @@ TEST_F (EditorFixture, AutomationMovesControlsButLeavesHiddenLabelsAlone)
 
     // Arrives before the new editor has handled a single message: nothing queued
     // while it was built may write an older value back over it.
-    std::thread automation ([this]
-    {
+    std::thread automation ([this] {
         setPlainValue (processor, toyID, 75.0f);
         setPlainValue (processor, filterID, 2000.0f);
         setPlainValue (processor, outputID, -6.0f);
     });
     automation.join();
 
-    EXPECT_TRUE (MessagePump::runUntil ([this]
-    {
+    EXPECT_TRUE (MessagePump::runUntil ([this] {
         return std::abs (EditorLayout::slider (*editor, "Toy").getValue() - 75.0) < 1e-3
             && std::abs (EditorLayout::slider (*editor, "Filter").getValue() - 2000.0) < 1e-3
             && std::abs (EditorLayout::slider (*editor, "Output").getValue() + 6.0) < 1e-3;
-    })) << EditorLayout::slider (*editor, "Toy").getValue() << " " << EditorLayout::slider (*editor, "Filter").getValue()
+    })) << EditorLayout::slider (*editor, "Toy").getValue()
+        << " " << EditorLayout::slider (*editor, "Filter").getValue()
         << " " << EditorLayout::slider (*editor, "Output").getValue();
 
     for (const auto& control : EditorLayout::controls)
@@ -217,7 +226,11 @@ TEST_F (EditorFixture, BackgroundFillsTheEditorAndOnlyControlsDrawOverIt)
     ASSERT_TRUE (background.isValid());
     open();
 
-    struct Case { int width, height; float scale, offsetX, offsetY; };
+    struct Case
+    {
+        int width, height;
+        float scale, offsetX, offsetY;
+    };
     const Case cases[] = {
         { 800, 500, 0.5f, 0.0f, 0.0f },
         { 1000, 500, 0.625f, 0.0f, -62.5f },
@@ -268,7 +281,12 @@ TEST_F (EditorFixture, AtRestShowsBackgroundControlsAndNoLabel)
     const auto white = juce::Colours::white;
     const auto black = juce::Colours::black;
     const auto grey = juce::Colour (138, 138, 138);
-    struct Probe { const char* what; int x, y; juce::Colour expected; };
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        juce::Colour expected;
+    };
     const Probe probes[] = {
         { "Toy thumb at the bar's left end", 90 + 13, 410, black },
         { "Toy bar", 90 + 120, 410, grey },
@@ -295,8 +313,8 @@ TEST_F (EditorFixture, OpensShowingTheCurrentValues)
     open();
     const auto image = snapshot();
 
-    EXPECT_TRUE (PixelProbe::near (image.getPixelAt (90 + 96, 410), juce::Colours::black, 40));      // Toy thumb in the middle
-    EXPECT_TRUE (PixelProbe::near (image.getPixelAt (90 + 50, 410), juce::Colours::black, 4));       // value part
+    EXPECT_TRUE (PixelProbe::near (image.getPixelAt (90 + 96, 410), juce::Colours::black, 40)); // Toy thumb in the middle
+    EXPECT_TRUE (PixelProbe::near (image.getPixelAt (90 + 50, 410), juce::Colours::black, 4));  // value part
     EXPECT_TRUE (PixelProbe::near (image.getPixelAt (90 + 150, 410), juce::Colour (138, 138, 138), 4));
     EXPECT_TRUE (PixelProbe::near (image.getPixelAt (24 + 17, 420 + 31), juce::Colours::white, 40)); // Input dot lower left
     EXPECT_TRUE (PixelProbe::near (image.getPixelAt (24 + 23, 420 + 13), juce::Colours::black, 4));

@@ -2,8 +2,8 @@
 #include "MessagePump.h"
 #include "XErrors.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {

@@ -36,12 +36,12 @@ struct InteractionFixture : ::testing::Test
         editor->setVisible (true);
 
         // The window is ready once the pointer is seen inside it.
-        ASSERT_TRUE (MessagePump::runUntil ([this]
-        {
+        ASSERT_TRUE (MessagePump::runUntil ([this] {
             input.moveTo (toScreen (emptySpot));
             MessagePump::runFor (20);
             return editor->isMouseOver (true);
-        }, 5000));
+        },
+                                            5000));
     }
 
     void TearDown() override
@@ -103,7 +103,12 @@ struct InteractionFixture : ::testing::Test
 
 TEST_F (InteractionFixture, HoveringEachControlShowsItsValueAndLeavingHidesIt)
 {
-    struct Case { const char* name; float value; const char* text; };
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
         { "Toy", 37.5f, "37.50 %" },
         { "Bit", 100.0f, "100.00 %" },
@@ -170,7 +175,12 @@ TEST_F (InteractionFixture, DragKeepsTheLabelUntilReleaseAndItFollowsTheValue)
 
 TEST_F (InteractionFixture, HoveringALabelsPlaceRevealsItWithTheCurrentValue)
 {
-    struct Case { const char* name; float value; const char* text; };
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
         { "Toy", 12.5f, "12.50 %" },
         { "Bit", 5.0f, "5.00 %" },
@@ -206,13 +216,20 @@ TEST_F (InteractionFixture, HoveringALabelsPlaceRevealsItWithTheCurrentValue)
 
 TEST_F (InteractionFixture, TypedValuesSetTheControlClampedToItsRange)
 {
-    struct Case { const char* name; float start; const char* typed; float expected; const char* shown; };
+    struct Case
+    {
+        const char* name;
+        float start;
+        const char* typed;
+        float expected;
+        const char* shown;
+    };
     const Case cases[] = {
         { "Filter", 18000.0f, "2 kHz", 2000.0f, "2.0 kHz" },
         { "Filter", 18000.0f, "2kHz", 2000.0f, "2.0 kHz" },
         { "Filter", 18000.0f, "2000", 2000.0f, "2.0 kHz" },
-        { "Filter", 18000.0f, "1.5k", 100.0f, "100 Hz" },   // no "kHz": 1.5 Hz, clamped up
-        { "Filter", 18000.0f, "abc", 100.0f, "100 Hz" },    // no number reads as 0
+        { "Filter", 18000.0f, "1.5k", 100.0f, "100 Hz" }, // no "kHz": 1.5 Hz, clamped up
+        { "Filter", 18000.0f, "abc", 100.0f, "100 Hz" },  // no number reads as 0
         { "Mix", 50.0f, "150", 100.0f, "100.00 %" },
         { "Toy", 10.0f, "50", 50.0f, "50.00 %" },
         { "Output", 0.0f, "-30 dB", -24.0f, "-24.0 dB" },
@@ -244,7 +261,14 @@ TEST_F (InteractionFixture, TypedValuesSetTheControlClampedToItsRange)
 
 TEST_F (InteractionFixture, EditsThatEndWithoutANumberLeaveTheValue)
 {
-    struct Case { const char* name; float start; const char* typed; std::function<void (XTestInput&)> finish; const char* finalText; };
+    struct Case
+    {
+        const char* name;
+        float start;
+        const char* typed;
+        std::function<void (XTestInput&)> finish;
+        const char* finalText;
+    };
     const Case cases[] = {
         { "Filter", 18000.0f, "500", [] (XTestInput& in) { in.pressEscape(); }, nullptr },
         { "Bit", 50.0f, "nan", [] (XTestInput& in) { in.pressReturn(); }, "50.00 %" },
@@ -290,7 +314,12 @@ TEST_F (InteractionFixture, AutomationWhileTypingDiscardsTheText)
 
 TEST_F (InteractionFixture, DoubleClickResetsToTheDefault)
 {
-    struct Case { const char* name; float start, defaultValue; const char* text; };
+    struct Case
+    {
+        const char* name;
+        float start, defaultValue;
+        const char* text;
+    };
     const Case cases[] = {
         { "Toy", 60.0f, 0.0f, "0.00 %" },
         { "Bit", 20.0f, 100.0f, "100.00 %" },
@@ -318,7 +347,7 @@ TEST_F (InteractionFixture, DoubleClickResetsToTheDefault)
             << parameter (c.name);
         EXPECT_EQ (label (c.name).getText(), juce::String (c.text));
         hover (emptySpot);
-        MessagePump::runFor (400);  // not part of the next control's double click
+        MessagePump::runFor (400); // not part of the next control's double click
     }
 }
 

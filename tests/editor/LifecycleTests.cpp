@@ -58,8 +58,7 @@ TEST (EditorLifecycle, OpensAndClosesTwoHundredTimesWhileAnotherThreadAutomates)
 
     std::atomic<bool> automating { true };
     std::array<std::atomic<float>, 6> lastWritten {};
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         juce::Random random (42);
         while (automating)
         {

@@ -47,8 +47,7 @@ struct KnobFixture : ::testing::Test
     static juce::Point<float> dotCentre (const juce::Image& image)
     {
         const juce::Point<float> centre ((float) image.getWidth() / 2.0f, (float) image.getHeight() / 2.0f);
-        return PixelProbe::centroid (image, image.getBounds(), [centre] (juce::Colour c, int x, int y)
-        {
+        return PixelProbe::centroid (image, image.getBounds(), [centre] (juce::Colour c, int x, int y) {
             return centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }) < 17.0f ? whiteness (c) : 0.0f;
         });
     }
@@ -69,13 +68,18 @@ TEST_F (KnobFixture, UsesTheSlidersDefaultRotaryAngles)
 
 TEST_F (KnobFixture, DotSitsOnItsCircleAtTheValue)
 {
-    struct Case { int width, height; float proportion; juce::Point<float> expected; };
+    struct Case
+    {
+        int width, height;
+        float proportion;
+        juce::Point<float> expected;
+    };
     const Case cases[] = {
-        { 46, 46, 0.0f, { 17.095f, 31.127f } },  // minimum: lower left
-        { 46, 46, 0.5f, { 23.0f, 12.955f } },    // middle: straight up
-        { 46, 46, 1.0f, { 28.905f, 31.127f } },  // maximum: lower right
+        { 46, 46, 0.0f, { 17.095f, 31.127f } }, // minimum: lower left
+        { 46, 46, 0.5f, { 23.0f, 12.955f } },   // middle: straight up
+        { 46, 46, 1.0f, { 28.905f, 31.127f } }, // maximum: lower right
         { 46, 46, 0.25f, { 13.447f, 19.896f } },
-        { 60, 46, 0.5f, { 30.0f, 12.955f } },    // wide area: the smaller side sets the circle
+        { 60, 46, 0.5f, { 30.0f, 12.955f } }, // wide area: the smaller side sets the circle
         { 60, 46, 0.0f, { 24.095f, 31.127f } },
     };
 
@@ -129,7 +133,11 @@ TEST_F (KnobFixture, DisabledKnobStillShowsItsDot)
     juce::Component parent;
     parent.addAndMakeVisible (knob);
 
-    struct Case { const char* what; std::function<void()> disable; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> disable;
+    };
     const Case cases[] = {
         { "knob disabled", [&] { knob.setEnabled (false); parent.setEnabled (true); } },
         { "parent disabled", [&] { knob.setEnabled (true); parent.setEnabled (false); } },
@@ -157,13 +165,17 @@ TEST_F (KnobFixture, OwnColoursOnTheKnobShowTheArcsAndDot)
     const juce::Point<float> centre (23.0f, 23.0f);
     const auto arcRadius = 10.045f;
 
-    struct Sample { float angle; juce::Colour enabled, disabled; };
+    struct Sample
+    {
+        float angle;
+        juce::Colour enabled, disabled;
+    };
     const Sample samples[] = {
-        { 1.25f * pi, juce::Colour (0, 255, 0), juce::Colours::red },  // just after the start: value arc
-        { 1.6f * pi, juce::Colour (0, 255, 0), juce::Colours::red },   // between start and value
-        { 2.4f * pi, juce::Colours::red, juce::Colours::red },         // past the value: background arc only
+        { 1.25f * pi, juce::Colour (0, 255, 0), juce::Colours::red }, // just after the start: value arc
+        { 1.6f * pi, juce::Colour (0, 255, 0), juce::Colours::red },  // between start and value
+        { 2.4f * pi, juce::Colours::red, juce::Colours::red },        // past the value: background arc only
         { 2.75f * pi, juce::Colours::red, juce::Colours::red },
-        { 1.0f * pi, juce::Colours::black, juce::Colours::black },     // bottom gap: bare disc
+        { 1.0f * pi, juce::Colours::black, juce::Colours::black }, // bottom gap: bare disc
     };
 
     for (auto enabled : { true, false })
@@ -273,13 +285,16 @@ void expectSliderDrawing (const juce::Image& image, float valueX)
 
 TEST_F (HorizontalSliderFixture, BarValuePartAndThumbFollowTheValue)
 {
-    struct Case { float sliderPos, valueX; };
+    struct Case
+    {
+        float sliderPos, valueX;
+    };
     const Case cases[] = {
-        { 9.0f, 13.0f },     // minimum: thumb on the bar's left end, no value part
-        { 11.0f, 13.0f },    // first pixels of travel still draw at the end
-        { 96.5f, 96.5f },    // middle
+        { 9.0f, 13.0f },  // minimum: thumb on the bar's left end, no value part
+        { 11.0f, 13.0f }, // first pixels of travel still draw at the end
+        { 96.5f, 96.5f }, // middle
         { 182.0f, 180.0f },
-        { 184.0f, 180.0f },  // maximum: whole bar black, thumb on the right end
+        { 184.0f, 180.0f }, // maximum: whole bar black, thumb on the right end
     };
 
     for (const auto& c : cases)
@@ -291,13 +306,17 @@ TEST_F (HorizontalSliderFixture, BarValuePartAndThumbFollowTheValue)
 
 TEST_F (HorizontalSliderFixture, SliderColoursAndStateDoNotChangeTheDrawing)
 {
-    struct Variant { const char* what; std::function<void()> apply; };
+    struct Variant
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
     const Variant variants[] = {
         { "own colours", [&] {
-              slider.setColour (juce::Slider::trackColourId, juce::Colours::red);
-              slider.setColour (juce::Slider::backgroundColourId, juce::Colours::green);
-              slider.setColour (juce::Slider::thumbColourId, juce::Colours::yellow);
-          } },
+             slider.setColour (juce::Slider::trackColourId, juce::Colours::red);
+             slider.setColour (juce::Slider::backgroundColourId, juce::Colours::green);
+             slider.setColour (juce::Slider::thumbColourId, juce::Colours::yellow);
+         } },
         { "disabled", [&] { slider.setEnabled (false); } },
     };
 
@@ -335,7 +354,12 @@ TEST (LooksInRealSliders, EditorSizedSlidersDrawAtTheDocumentedPlaces)
     HorizontalSliderLookAndFeel sliderLook;
     SmallKnobLookAndFeel knobLook;
 
-    struct Case { double value; float sliderValueX; juce::Point<float> knobDot; };
+    struct Case
+    {
+        double value;
+        float sliderValueX;
+        juce::Point<float> knobDot;
+    };
     const Case cases[] = {
         { 0.0, 13.0f, { 17.095f, 31.127f } },
         { 50.0, 96.5f, { 23.0f, 12.955f } },

@@ -63,9 +63,9 @@ TEST (EmbeddedResources, BackgroundIsOpaqueRgbPngTwiceTheEditorSize)
     EXPECT_EQ (juce::String (data + 12, 4), "IHDR");
     EXPECT_EQ (bigEndian32 (data + 16), 1600u);
     EXPECT_EQ (bigEndian32 (data + 20), 1000u);
-    EXPECT_EQ ((int) data[24], 8);  // bits per channel
-    EXPECT_EQ ((int) data[25], 2);  // colour type: RGB, no alpha
-    EXPECT_EQ ((int) data[28], 0);  // not interlaced
+    EXPECT_EQ ((int) data[24], 8); // bits per channel
+    EXPECT_EQ ((int) data[25], 2); // colour type: RGB, no alpha
+    EXPECT_EQ ((int) data[28], 0); // not interlaced
 
     const auto image = juce::ImageCache::getFromMemory (data, BinaryData::background_pngSize);
     ASSERT_TRUE (image.isValid());

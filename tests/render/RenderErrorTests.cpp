@@ -61,22 +61,17 @@ const ErrorCase errorCases[] = {
       "cannot write plot", false },
     { "PluginMissing", [] (const ScratchFolder& s) { return withValidInput (s, { "--plugin", "absent.vst3" }); },
       "absent.vst3' does not exist", false },
-    { "PluginDoesNotLoad", [] (const ScratchFolder& s)
-      {
-          const auto library = s / "Broken.vst3/Contents/x86_64-linux/Broken.so";
-          library.getParentDirectory().createDirectory();
-          library.replaceWithText ("not a shared library");
-          return withValidInput (s, { "--plugin", "Broken.vst3" });
-      },
+    { "PluginDoesNotLoad", [] (const ScratchFolder& s) {
+         const auto library = s / "Broken.vst3/Contents/x86_64-linux/Broken.so";
+         library.getParentDirectory().createDirectory();
+         library.replaceWithText ("not a shared library");
+         return withValidInput (s, { "--plugin", "Broken.vst3" });
+     },
       "cannot load plug-in", false },
-    { "StateNotAState", [] (const ScratchFolder& s) { (s / "junk.state").replaceWithText ("junk"); return withValidInput (s, { "--state", "junk.state" }); },
-      "is not a saved plug-in state", false },
-    { "BlockSizeZero", [] (const ScratchFolder& s) { return withValidInput (s, { "--block", "0" }); },
-      "--block must be a whole number from 1 to 65536, got '0'", false },
-    { "BitsEight", [] (const ScratchFolder& s) { return withValidInput (s, { "--bits", "8" }); },
-      "--bits must be 16, 24 or 32, got '8'", false },
-    { "UnknownOption", [] (const ScratchFolder& s) { return withValidInput (s, { "--louder" }); },
-      "unknown option --louder", false },
+    { "StateNotAState", [] (const ScratchFolder& s) { (s / "junk.state").replaceWithText ("junk"); return withValidInput (s, { "--state", "junk.state" }); }, "is not a saved plug-in state", false },
+    { "BlockSizeZero", [] (const ScratchFolder& s) { return withValidInput (s, { "--block", "0" }); }, "--block must be a whole number from 1 to 65536, got '0'", false },
+    { "BitsEight", [] (const ScratchFolder& s) { return withValidInput (s, { "--bits", "8" }); }, "--bits must be 16, 24 or 32, got '8'", false },
+    { "UnknownOption", [] (const ScratchFolder& s) { return withValidInput (s, { "--louder" }); }, "unknown option --louder", false },
 };
 
 class RenderRefuses : public testing::TestWithParam<ErrorCase>

@@ -55,7 +55,7 @@ TEST_P (RenderMatchesProcessor, SampleForSampleAtEveryBlockSize)
     // 0.6 s: no block size divides it, so every render ends on a short block.
     const auto numSamples = static_cast<int> (0.6 * setting.sampleRate);
     auto input = setting.numChannels == 2 && juce::exactlyEqual (setting.sampleRate, 48000.0) ? demoAudio (numSamples)
-                                                                             : testTone (setting.numChannels, numSamples, setting.sampleRate);
+                                                                                              : testTone (setting.numChannels, numSamples, setting.sampleRate);
     writeAudio (scratch / "in.wav", input, setting.sampleRate, 32);
     writeRaw (scratch / "in.f32", input);
 

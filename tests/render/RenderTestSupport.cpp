@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <pwd.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace RenderTest
 {
@@ -169,7 +169,7 @@ juce::String compareExactly (const juce::AudioBuffer<float>& actual, const juce:
 {
     if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
         return "shape " + juce::String (actual.getNumChannels()) + "x" + juce::String (actual.getNumSamples()) + " instead of "
-               + juce::String (expected.getNumChannels()) + "x" + juce::String (expected.getNumSamples());
+            + juce::String (expected.getNumChannels()) + "x" + juce::String (expected.getNumSamples());
 
     int differing = 0, first = -1;
     float largest = 0.0f;

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#if defined (__x86_64__)
- #include <xmmintrin.h>
+#if defined(__x86_64__)
+# include <xmmintrin.h>
 #endif
 
 namespace
@@ -31,7 +31,7 @@ struct Path
 
 std::vector<Path> pathsOfThisCpu()
 {
-#if defined (__x86_64__)
+#if defined(__x86_64__)
     std::vector<Path> paths { { "sse2", 4, tanh_paths::baseline::tanhBlock, tanh_paths::baseline::shape } };
 
     __builtin_cpu_init();
@@ -119,7 +119,7 @@ class ScopedFloatMode
 public:
     explicit ScopedFloatMode (bool flushDenormals)
     {
-#if defined (__x86_64__)
+#if defined(__x86_64__)
         previous = _mm_getcsr();
         _mm_setcsr (flushDenormals ? (previous | 0x8040u) : (previous & ~0x8040u));
 #else
@@ -129,7 +129,7 @@ public:
 
     ~ScopedFloatMode()
     {
-#if defined (__x86_64__)
+#if defined(__x86_64__)
         _mm_setcsr (previous);
 #endif
     }
@@ -164,8 +164,7 @@ TEST (VectorTanh, EqualsTheCLibraryForEveryFloatOnEveryPath)
     std::vector<std::vector<Tally>> tallies (numThreads, std::vector<Tally> (paths.size()));
 
     // The C library's result is computed once per block and compared with every path's.
-    auto checkBlocks = [&] (std::vector<Tally>& tally)
-    {
+    auto checkBlocks = [&] (std::vector<Tally>& tally) {
         std::vector<float> input (blockSize), expected (blockSize), actual (blockSize);
 
         for (uint32_t block = nextBlock++; block < numBlocks; block = nextBlock++)

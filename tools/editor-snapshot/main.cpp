@@ -75,6 +75,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::cout << atRest.getFullPathName() << "\n" << withLabel.getFullPathName() << "\n";
+    std::cout << atRest.getFullPathName() << "\n"
+              << withLabel.getFullPathName() << "\n";
     return 0;
 }

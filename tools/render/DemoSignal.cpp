@@ -49,8 +49,7 @@ void addSound (Channels& out, double start, double duration, float pan, Voice&& 
 void addKick (Channels& out, double start)
 {
     double phase = 0.0;
-    addSound (out, start, 0.4, 0.0f, [&] (double t)
-    {
+    addSound (out, start, 0.4, 0.0f, [&] (double t) {
         phase += twoPi * (48.0 + 110.0 * std::exp (-t / 0.025)) / DemoSignal::sampleRate;
         return static_cast<float> (0.9 * std::sin (phase) * std::exp (-t / 0.14));
     });
@@ -59,8 +58,7 @@ void addKick (Channels& out, double start)
 void addSnare (Channels& out, double start, std::uint32_t seed)
 {
     Noise noise { seed };
-    addSound (out, start, 0.25, -0.1f, [&] (double t)
-    {
+    addSound (out, start, 0.25, -0.1f, [&] (double t) {
         const auto body = 0.35 * std::sin (twoPi * 185.0 * t) * std::exp (-t / 0.03);
         const auto rattle = 0.35 * noise.next() * std::exp (-t / 0.06);
         return static_cast<float> (body + rattle);
@@ -71,8 +69,7 @@ void addHat (Channels& out, double start, double decay, std::uint32_t seed)
 {
     Noise noise { seed };
     float previous = 0.0f;
-    addSound (out, start, decay * 6.0, 0.35f, [&] (double t)
-    {
+    addSound (out, start, decay * 6.0, 0.35f, [&] (double t) {
         const auto white = noise.next();
         const auto bright = white - previous; // first difference: only the highs are left
         previous = white;
@@ -87,8 +84,7 @@ void addSaw (Channels& out, double start, double duration, double frequency, flo
     double smoothed = 0.0;
     const auto coefficient = 1.0 - std::exp (-twoPi * brightness / DemoSignal::sampleRate);
 
-    addSound (out, start, duration, pan, [&] (double t)
-    {
+    addSound (out, start, duration, pan, [&] (double t) {
         phase += frequency / DemoSignal::sampleRate;
         phase -= std::floor (phase);
         smoothed += coefficient * ((2.0 * phase - 1.0) - smoothed);

@@ -3,7 +3,7 @@
 #include "RenderError.h"
 
 #ifndef PLINKER_BUILT_BUNDLE
- #define PLINKER_BUILT_BUNDLE ""
+# define PLINKER_BUILT_BUNDLE ""
 #endif
 
 namespace
@@ -41,7 +41,8 @@ HostedPlugin::HostedPlugin (const juce::File& bundle, double sampleRate, int blo
     if (instance == nullptr)
         throw RenderError ("cannot load plug-in " + path + ": "
                            + (error.isEmpty() ? juce::String ("the plug-in refused to start") : error)
-                                 .replaceCharacters ("\r\n", "  ").toStdString());
+                                 .replaceCharacters ("\r\n", "  ")
+                                 .toStdString());
 }
 
 HostedPlugin::~HostedPlugin()

@@ -123,8 +123,7 @@ juce::Path spectrumPath (juce::Rectangle<float> area, const std::vector<float>& 
 
     for (float x = area.getX(); x <= area.getRight(); x += 1.0f)
     {
-        const auto toFrequency = [&] (float pixel)
-        { return lowestFrequency * std::pow (nyquist / lowestFrequency, static_cast<double> ((pixel - area.getX()) / area.getWidth())); };
+        const auto toFrequency = [&] (float pixel) { return lowestFrequency * std::pow (nyquist / lowestFrequency, static_cast<double> ((pixel - area.getX()) / area.getWidth())); };
 
         const auto position = juce::jlimit (1.0, static_cast<double> (lastBin), toFrequency (x) / binWidth);
         const auto first = static_cast<int> (std::round (position));
@@ -162,10 +161,8 @@ void drawSpectra (juce::Graphics& g, juce::Rectangle<float> area, const SignalSu
     drawPanelFrame (g, area, "Average spectrum", "Level (dB)");
 
     const auto nyquist = input.getSampleRate() / 2.0;
-    const auto toX = [&] (double hertz)
-    { return area.getX() + static_cast<float> (std::log (hertz / lowestFrequency) / std::log (nyquist / lowestFrequency)) * area.getWidth(); };
-    const auto toY = [&] (float decibels)
-    { return area.getY() + 24.0f + (-juce::jlimit (lowestDecibels, 0.0f, decibels) / -lowestDecibels) * (area.getHeight() - 30.0f); };
+    const auto toX = [&] (double hertz) { return area.getX() + static_cast<float> (std::log (hertz / lowestFrequency) / std::log (nyquist / lowestFrequency)) * area.getWidth(); };
+    const auto toY = [&] (float decibels) { return area.getY() + 24.0f + (-juce::jlimit (lowestDecibels, 0.0f, decibels) / -lowestDecibels) * (area.getHeight() - 30.0f); };
 
     g.setFont (labelFont (12.0f));
 

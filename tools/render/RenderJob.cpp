@@ -63,7 +63,7 @@ void render (InputAudio& input, HostedPlugin& plugin, int blockSize, OutputWav& 
 juce::String describeAudio (const InputAudio& input)
 {
     return juce::String (input.getSampleRate(), 0) + " Hz, " + (input.getNumChannels() == 1 ? "mono" : "stereo") + ", "
-           + juce::String (static_cast<double> (input.getLength()) / input.getSampleRate(), 2) + " s";
+        + juce::String (static_cast<double> (input.getLength()) / input.getSampleRate(), 2) + " s";
 }
 
 juce::String describeSampleFormat (int bitsPerSample)

@@ -46,8 +46,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
     {
         const auto& argument = arguments[i];
 
-        const auto value = [&]() -> juce::String
-        {
+        const auto value = [&]() -> juce::String {
             if (i + 1 >= arguments.size())
                 throw RenderError ("option " + argument.toStdString() + " needs a value");
 

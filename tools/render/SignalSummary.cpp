@@ -85,7 +85,6 @@ void SignalSummary::finish()
 
 std::vector<float> SignalSummary::getSpectrumDecibels() const
 {
-
     // A full-scale sine gives a peak of (window sum / 2) in its bin.
     const auto fullScale = fftSize / 4.0; // the Hann window sums to half its length
     std::vector<float> decibels (powerSum.size());

@@ -42,10 +42,10 @@ private:
 
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { static_cast<size_t> (fftSize), juce::dsp::WindowingFunction<float>::hann, false };
-    std::vector<float> frame;           // the mono mix waiting for the next transform
-    std::vector<float> transform;       // working space, twice the FFT size
-    std::vector<double> powerSum;       // summed power per bin
+    std::vector<float> frame;     // the mono mix waiting for the next transform
+    std::vector<float> transform; // working space, twice the FFT size
+    std::vector<double> powerSum; // summed power per bin
     int numFrames = 0;
-    juce::int64 hop;                    // samples from one frame's start to the next
-    juce::int64 skip = 0;               // samples still to pass over before the next frame
+    juce::int64 hop;      // samples from one frame's start to the next
+    juce::int64 skip = 0; // samples still to pass over before the next frame
 };
