@@ -5,7 +5,21 @@
 #include <cmath>
 #include <cstring>
 
-// Sample checks shared by the tests that run audio through the plug-in.
+// Audio made and checked by the tests that run audio through the plug-in.
+
+// Two channels of white noise between -0.5 and 0.5, the same for the same seed.
+inline juce::AudioBuffer<float> stereoNoise (int numSamples, int seed)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+    juce::Random random (seed);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (channel, i, random.nextFloat() - 0.5f);
+
+    return audio;
+}
+
 inline int nonFiniteSamples (const juce::AudioBuffer<float>& audio)
 {
     int count = 0;

@@ -48,18 +48,6 @@ void typeInto (juce::AudioPluginInstance& plugin, const juce::String& name, cons
     p.setValueNotifyingHost (p.getValueForText (text));
 }
 
-juce::AudioBuffer<float> noise (int numSamples, int seed)
-{
-    juce::AudioBuffer<float> audio (2, numSamples);
-    juce::Random random (seed);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            audio.setSample (channel, i, random.nextFloat() - 0.5f);
-
-    return audio;
-}
-
 struct Run
 {
     juce::AudioBuffer<float> input, output;
@@ -68,7 +56,7 @@ struct Run
 Run processSeconds (juce::AudioPluginInstance& plugin, double seconds)
 {
     const auto numSamples = static_cast<int> (seconds * 48000.0);
-    Run run { noise (numSamples, 5), {} };
+    Run run { stereoNoise (numSamples, 5), {} };
     run.output.makeCopyOf (run.input);
     juce::MidiBuffer midi;
 

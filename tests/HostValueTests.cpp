@@ -9,18 +9,6 @@ namespace
 {
 constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
 
-juce::AudioBuffer<float> noise (int numSamples, int seed)
-{
-    juce::AudioBuffer<float> audio (2, numSamples);
-    juce::Random random (seed);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            audio.setSample (channel, i, random.nextFloat() - 0.5f);
-
-    return audio;
-}
-
 juce::AudioBuffer<float> processBlocks (KRPlinkerToyEffectAudioProcessor& processor, int numBlocks)
 {
     juce::AudioBuffer<float> all (2, numBlocks * 256);
@@ -28,7 +16,7 @@ juce::AudioBuffer<float> processBlocks (KRPlinkerToyEffectAudioProcessor& proces
 
     for (int b = 0; b < numBlocks; ++b)
     {
-        auto block = noise (256, b);
+        auto block = stereoNoise (256, b);
         processor.processBlock (block, midi);
 
         for (int channel = 0; channel < 2; ++channel)
