@@ -1,0 +1,42 @@
+# The plug-in's own sources. The plug-in's shared-code library builds them, and so does
+# the fuzz program, against its own instrumented JUCE build.
+#
+# No signal chain file lets the compiler contract a multiply and an add into one fused
+# instruction, which would change the rounding. The Toy stage's kernel is built once per
+# instruction set and chosen at run time by what the processor has. Source properties
+# belong to the directory that sets them, so they are set from the caller's directory.
+function(plinker_add_plugin_sources target)
+    set(source "${PROJECT_SOURCE_DIR}/source")
+    set(dsp
+        ${source}/dsp/BlockSettings.cpp
+        ${source}/dsp/ChannelState.cpp
+        ${source}/dsp/SignalChain.cpp
+        ${source}/dsp/StateVariableLowPass.cpp
+        ${source}/dsp/ToyKernelChoice.cpp
+        ${source}/dsp/ToyOversampler.cpp
+        ${source}/dsp/isa/ToyKernelBaseline.cpp)
+    set_source_files_properties(${dsp} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT CMAKE_OSX_ARCHITECTURES MATCHES "arm64")
+        set_source_files_properties(${source}/dsp/isa/ToyKernelAvx2.cpp PROPERTIES
+            COMPILE_OPTIONS "-ffp-contract=off;-mavx2;-mfma")
+        set_source_files_properties(${source}/dsp/isa/ToyKernelAvx512.cpp PROPERTIES
+            COMPILE_OPTIONS "-ffp-contract=off;-mavx512f;-mavx512dq;-mavx512bw;-mavx512vl")
+        list(APPEND dsp ${source}/dsp/isa/ToyKernelAvx2.cpp ${source}/dsp/isa/ToyKernelAvx512.cpp)
+    endif()
+
+    target_sources(${target} PRIVATE
+        ${source}/ParameterTable.cpp
+        ${source}/ParameterText.cpp
+        ${source}/PluginProcessor.cpp
+        ${source}/UntrustedText.cpp
+        ${source}/XmlNestingDepth.cpp
+        ${dsp}
+        # The editor and its looks.
+        ${source}/EditorValueLabels.cpp
+        ${source}/HorizontalSliderLookAndFeel.cpp
+        ${source}/LabelFont.cpp
+        ${source}/PluginEditor.cpp
+        ${source}/SmallKnobLookAndFeel.cpp
+        ${source}/ValueLabelText.cpp)
+endfunction()
