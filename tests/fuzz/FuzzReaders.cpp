@@ -40,9 +40,23 @@ juce::MemoryBlock savedState (KRPlinkerToyEffectAudioProcessor& processor)
     return block;
 }
 
+// Building a processor costs milliseconds, far more than the rest of an input, so two
+// instances live for the whole run and start each input from the state a fresh one saves.
+// The check that they are back to it keeps one input from leaking into the next.
+KRPlinkerToyEffectAudioProcessor& freshInstance (int which)
+{
+    static KRPlinkerToyEffectAudioProcessor instances[2];
+    static const auto freshState = savedState (instances[0]);
+
+    auto& processor = instances[which];
+    processor.setStateInformation (freshState.getData(), static_cast<int> (freshState.getSize()));
+    require (savedState (processor) == freshState, "an instance returns to the fresh state");
+    return processor;
+}
+
 void restoreSaveAndRestoreAgain (const uint8_t* data, size_t size)
 {
-    KRPlinkerToyEffectAudioProcessor processor;
+    auto& processor = freshInstance (0);
     processor.setStateInformation (data, static_cast<int> (size));
 
     for (auto* parameter : processor.getParameters())
@@ -56,7 +70,7 @@ void restoreSaveAndRestoreAgain (const uint8_t* data, size_t size)
                 require (! std::isnan (child->getDoubleAttribute ("value")), "a saved parameter value is a number");
 
     // What one instance saved, another restores and saves alike: a project reopened.
-    KRPlinkerToyEffectAudioProcessor reopened;
+    auto& reopened = freshInstance (1);
     reopened.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
     const auto second = savedState (reopened);
 
