@@ -34,6 +34,36 @@ void writeWav (const juce::File& file, int numChannels, double sampleRate)
     writeAudio (file, testTone (numChannels, 4800, sampleRate), sampleRate, 16);
 }
 
+// An AIFF whose second COMM chunk, after the sound data, makes its samples zero bits wide.
+void writeAiffWithZeroBitSamples (const juce::File& file)
+{
+    juce::MemoryOutputStream body;
+    const auto writeComm = [&body] (short bitsPerSample) {
+        body.write ("COMM", 4);
+        body.writeIntBigEndian (18);
+        body.writeShortBigEndian (1); // channels
+        body.writeIntBigEndian (16);  // frames
+        body.writeShortBigEndian (bitsPerSample);
+        const unsigned char rate44100[] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        body.write (rate44100, sizeof (rate44100));
+    };
+
+    body.write ("AIFF", 4);
+    writeComm (16);
+    body.write ("SSND", 4);
+    body.writeIntBigEndian (8 + 32);
+    body.writeIntBigEndian (0); // offset
+    body.writeIntBigEndian (0); // block size
+    body.writeRepeatedByte (1, 32);
+    writeComm (0);
+
+    juce::MemoryOutputStream aiff;
+    aiff.write ("FORM", 4);
+    aiff.writeIntBigEndian (static_cast<int> (body.getDataSize()));
+    aiff << body.getMemoryBlock();
+    file.replaceWithData (aiff.getData(), aiff.getDataSize());
+}
+
 const ErrorCase errorCases[] = {
     { "MissingInput", [] (const ScratchFolder&) { return juce::StringArray { "missing.wav", "-o", "out.wav" }; },
       "missing.wav' does not exist", false },
@@ -43,6 +73,8 @@ const ErrorCase errorCases[] = {
       "is not a WAV or AIFF file", false },
     { "ThreeChannels", [] (const ScratchFolder& s) { writeWav (s / "surround.wav", 3, 48000.0); return juce::StringArray { "surround.wav", "-o", "out.wav" }; },
       "has 3 channels; only mono and stereo are supported", false },
+    { "ZeroBitSamples", [] (const ScratchFolder& s) { writeAiffWithZeroBitSamples (s / "narrow.aiff"); return juce::StringArray { "narrow.aiff", "-o", "out.wav" }; },
+      "has 0-bit samples; 8, 16, 24 and 32-bit samples are supported", false },
     { "SampleRateTooLow", [] (const ScratchFolder& s) { writeWav (s / "slow.wav", 1, 4000.0); return juce::StringArray { "slow.wav", "-o", "out.wav" }; },
       "has a sample rate of 4000 Hz", false },
     { "UnknownParameter", [] (const ScratchFolder& s) { return withValidInput (s, { "--set", "wobble=3" }); },

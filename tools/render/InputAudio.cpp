@@ -42,6 +42,12 @@ std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
         throw RenderError ("input " + quoted (file) + " has " + std::to_string (reader->numChannels)
                            + " channels; only mono and stereo are supported");
 
+    // A header may claim samples narrower than a byte; JUCE's readers would then divide by a
+    // frame size of zero.
+    if (reader->bitsPerSample != 8 && reader->bitsPerSample != 16 && reader->bitsPerSample != 24 && reader->bitsPerSample != 32)
+        throw RenderError ("input " + quoted (file) + " has " + std::to_string (reader->bitsPerSample)
+                           + "-bit samples; 8, 16, 24 and 32-bit samples are supported");
+
     if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
         throw RenderError ("input " + quoted (file) + " has a sample rate of " + hertz (reader->sampleRate)
                            + "; 8000 to 384000 Hz are supported");
