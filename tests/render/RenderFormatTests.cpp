@@ -25,6 +25,7 @@ const InputFormat inputFormats[] = {
     { "Aiff96kStereo24Bit", 96000.0, 2, 24, "in.aiff" },
     { "Wav8kStereoFloat", 8000.0, 2, 32, "in.wav" },
     { "Wav384kMono24Bit", 384000.0, 1, 24, "in.wav" },
+    { "Wav48kStereo8Bit", 48000.0, 2, 8, "in.wav" },
 };
 
 class RenderTakes : public testing::TestWithParam<InputFormat>
