@@ -1,16 +1,19 @@
 #include "RenderError.h"
 #include "RenderJob.h"
+#include "UntrustedText.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <iostream>
 
 int main (int argc, char* argv[])
 {
     juce::StringArray arguments;
 
+    // Arguments are whatever bytes the shell passed, file names in old encodings included.
     for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (textFromUntrustedUTF8 (argv[i], static_cast<int> (std::strlen (argv[i]))));
 
     try
     {
