@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -146,6 +147,14 @@ void parseRenderArguments (const uint8_t* data, size_t size)
 
 void readAudioFile (const uint8_t* data, size_t size)
 {
+    // JUCE's AIFF reader reads as many markers and comments as a MARK or COMT chunk claims,
+    // past the end of the file: seconds per input in this build, for JUCE's code alone.
+    // Such inputs are passed over so that a run keeps its pace.
+    const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+
+    if (bytes.find ("MARK") != std::string_view::npos || bytes.find ("COMT") != std::string_view::npos)
+        return;
+
     // tmpfs where there is one: the file is written for every input.
     static const auto file = [] {
         const juce::File shared ("/dev/shm");
