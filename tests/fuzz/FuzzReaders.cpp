@@ -147,14 +147,12 @@ void parseRenderArguments (const uint8_t* data, size_t size)
 
 void readAudioFile (const uint8_t* data, size_t size)
 {
-    // JUCE's AIFF reader trusts the counts and sizes its MARK, COMT and INST chunks claim: it
-    // reads up to 65,535 markers or comments past the end of the file (seconds per input in
-    // this build) and allocates up to 4 GB for an INST chunk (pages a plain build never
-    // touches, but past this build's allocation limit). That is JUCE's code alone; such
-    // inputs are passed over so that a run keeps its pace and its memory.
+    // JUCE's AIFF reader reads as many markers and comments as a MARK or COMT chunk claims,
+    // up to 65,535, past the end of the file: seconds per input in this build, for JUCE's
+    // code alone. Such inputs are passed over so that a run keeps its pace.
     const std::string_view bytes (reinterpret_cast<const char*> (data), size);
 
-    for (const auto* chunk : { "MARK", "COMT", "INST" })
+    for (const auto* chunk : { "MARK", "COMT" })
         if (bytes.find (chunk) != std::string_view::npos)
             return;
 

@@ -64,6 +64,26 @@ void writeAiffWithZeroBitSamples (const juce::File& file)
     file.replaceWithData (aiff.getData(), aiff.getDataSize());
 }
 
+// A WAV whose cue chunk claims 2.5 GB: JUCE's reader would allocate and walk all of it.
+void writeWavWithHugeCueChunk (const juce::File& file)
+{
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (4 + 24 + 8 + 64);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1); // PCM
+    wav.writeShort (1); // channels
+    wav.writeInt (44100);
+    wav.writeInt (44100 * 2);
+    wav.writeShort (2); // bytes per frame
+    wav.writeShort (16);
+    wav.write ("cue ", 4);
+    wav.writeInt (static_cast<int> (0x95959595u));
+    wav.writeRepeatedByte (0x95, 64);
+    file.replaceWithData (wav.getData(), wav.getDataSize());
+}
+
 const ErrorCase errorCases[] = {
     { "MissingInput", [] (const ScratchFolder&) { return juce::StringArray { "missing.wav", "-o", "out.wav" }; },
       "missing.wav' does not exist", false },
@@ -75,6 +95,8 @@ const ErrorCase errorCases[] = {
       "has 3 channels; only mono and stereo are supported", false },
     { "ZeroBitSamples", [] (const ScratchFolder& s) { writeAiffWithZeroBitSamples (s / "narrow.aiff"); return juce::StringArray { "narrow.aiff", "-o", "out.wav" }; },
       "has 0-bit samples; 8, 16, 24 and 32-bit samples are supported", false },
+    { "HugeCueChunk", [] (const ScratchFolder& s) { writeWavWithHugeCueChunk (s / "cues.wav"); return juce::StringArray { "cues.wav", "-o", "out.wav" }; },
+      "is damaged: its 'cue ' chunk claims more bytes than the whole file holds", false },
     { "SampleRateTooLow", [] (const ScratchFolder& s) { writeWav (s / "slow.wav", 1, 4000.0); return juce::StringArray { "slow.wav", "-o", "out.wav" }; },
       "has a sample rate of 4000 Hz", false },
     { "UnknownParameter", [] (const ScratchFolder& s) { return withValidInput (s, { "--set", "wobble=3" }); },

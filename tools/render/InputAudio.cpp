@@ -1,5 +1,6 @@
 #include "InputAudio.h"
 
+#include "ChunkSizes.h"
 #include "DemoSignal.h"
 #include "RenderError.h"
 
@@ -30,6 +31,11 @@ std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
     if (stream == nullptr)
         throw RenderError ("cannot read input file " + quoted (file) + " (permission denied?)");
 
+    if (const auto chunk = findOversizedChunk (*stream); chunk.isNotEmpty())
+        throw RenderError ("input " + quoted (file) + " is damaged: its '" + chunk.toStdString()
+                           + "' chunk claims more bytes than the whole file holds");
+
+    stream->setPosition (0);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
