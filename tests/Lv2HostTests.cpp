@@ -94,11 +94,17 @@ protected:
         return signal;
     }
 
-    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin)
+    // Settings, where given, are made once the plug-in is prepared, as a host does: JUCE's
+    // LV2 hosting makes a new instance in prepareToPlay and gives it the control port values
+    // it last wrote, which only running a block writes.
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Settings* settings = nullptr)
     {
         auto audio = testSignal();
         juce::MidiBuffer noMidi;
         plugin.prepareToPlay (sampleRate, blockSize);
+
+        if (settings != nullptr)
+            apply (plugin, *settings);
 
         for (int start = 0; start < audio.getNumSamples(); start += blockSize)
         {
@@ -209,11 +215,8 @@ TEST_F (Lv2Host, OutputIsBitIdenticalToTheVst3)
         ASSERT_NE (lv2, nullptr);
         ASSERT_NE (vst3, nullptr);
 
-        apply (*lv2, settings);
-        apply (*vst3, settings);
-
-        const auto lv2Output = render (*lv2);
-        const auto vst3Output = render (*vst3);
+        const auto lv2Output = render (*lv2, &settings);
+        const auto vst3Output = render (*vst3, &settings);
 
         float largestDifference = 0.0f;
         EXPECT_TRUE (identical (lv2Output, vst3Output, largestDifference)) << label << ": largest difference " << largestDifference;
@@ -234,26 +237,30 @@ TEST_F (Lv2Host, ParameterValuesReadBackWhatWasSetAndDriveTheSound)
     ASSERT_NE (vst3, nullptr);
 
     const Settings settings { 64.5f, 22.2f, 777.0f, 4.5f, 35.0f, -2.5f };
-    apply (*lv2, settings);
-    apply (*vst3, settings);
-    const auto lv2Output = render (*lv2);
+    const auto lv2Output = render (*lv2, &settings);
 
     for (size_t i = 0; i < settings.size(); ++i)
         EXPECT_EQ (findParameter (*lv2, parameterRanges[i].name)->getCurrentValueAsText().getFloatValue(), settings[i]) << parameterRanges[i].name;
 
     float largestDifference = 0.0f;
-    EXPECT_TRUE (identical (lv2Output, render (*vst3), largestDifference)) << "largest difference " << largestDifference;
+    EXPECT_TRUE (identical (lv2Output, render (*vst3, &settings), largestDifference)) << "largest difference " << largestDifference;
 }
 
 TEST_F (Lv2Host, BypassPassesTheInputThroughUnchanged)
 {
     auto lv2 = loadLv2();
     ASSERT_NE (lv2, nullptr);
-    apply (*lv2, { 70.0f, 35.0f, 3500.0f, 3.0f, 90.0f, 0.0f });
+    // One block writes the switch to the "enabled" port, which the render's preparation keeps.
+    lv2->prepareToPlay (sampleRate, blockSize);
     lv2->getBypassParameter()->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer noMidi;
+    lv2->processBlock (block, noMidi);
+
+    const Settings settings { 70.0f, 35.0f, 3500.0f, 3.0f, 90.0f, 0.0f };
 
     float largestDifference = 0.0f;
-    EXPECT_TRUE (identical (render (*lv2), testSignal(), largestDifference)) << "largest difference " << largestDifference;
+    EXPECT_TRUE (identical (render (*lv2, &settings), testSignal(), largestDifference)) << "largest difference " << largestDifference;
 }
 
 TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
@@ -265,9 +272,8 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
 
     // Values on the parameters' own steps, which a restore snaps to.
     const Settings settings { 37.5f, 42.1f, 1234.0f, -6.5f, 80.0f, 3.2f };
-    apply (*first, settings);
-
     // The host keeps the control ports' values and saves them.
+    render (*first, &settings);
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
@@ -288,10 +294,8 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
     // The restored instance sounds as the VST3 with the same settings.
     auto vst3 = loadVst3();
     ASSERT_NE (vst3, nullptr);
-    apply (*vst3, settings);
-
     float largestDifference = 0.0f;
-    EXPECT_TRUE (identical (restoredOutput, render (*vst3), largestDifference)) << "largest difference " << largestDifference;
+    EXPECT_TRUE (identical (restoredOutput, render (*vst3, &settings), largestDifference)) << "largest difference " << largestDifference;
 }
 
 int main (int argc, char** argv)

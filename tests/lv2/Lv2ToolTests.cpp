@@ -72,7 +72,7 @@ TEST_P (Lv2Apply, RendersWhatPlinkerRenderRendersAtTheSameSettings)
     EXPECT_NE (compareExactly (lv2.samples, readAudio (scratch / "in.wav").samples), "");
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, Lv2Apply, testing::ValuesIn (toolCases), [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Settings, Lv2Apply, testing::ValuesIn (toolCases), [] (const testing::TestParamInfo<ToolCase>& row) { return std::string (row.param.name); });
 
 // jalv's console, as a user drives it: `set SYMBOL VALUE` on each control, then `controls`
 // lists what it holds. A JACK server of the test's own with the dummy backend carries it.
@@ -83,6 +83,7 @@ TEST (Jalv, ConsoleSetsEveryControlBySymbol)
 
     juce::ChildProcess jack;
     ASSERT_TRUE (jack.start (juce::StringArray { "jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256" }, 0));
+    ASSERT_EQ (run ("jack_wait", { "-w", "-t", "20", "-s", server }, scratch.folder).exitCode, 0) << "no JACK server";
 
     const std::pair<const char*, const char*> values[] = {
         { "param_toy", "60.000000" },
