@@ -56,6 +56,9 @@ Lv2Ui::Lv2Ui (Lv2Plugin& pluginToEdit, LV2UI_Write_Function write, LV2UI_Control
     if (hostResize != nullptr && hostResize->ui_resize != nullptr)
         hostResize->ui_resize (hostResize->handle, getWidth(), getHeight());
 
+    // Drawn again once the host has placed the window, as JUCE's own wrapper does.
+    repaint();
+
     for (uint32_t port = Lv2Ports::firstParameter; port < Lv2Ports::enabled; ++port)
         if (auto* parameter = plugin.parameterForPort (port))
             parameter->addListener (this);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace RenderTest;
 
 namespace
@@ -75,16 +73,10 @@ TEST_P (Lv2Apply, RendersWhatPlinkerRenderRendersAtTheSameSettings)
 INSTANTIATE_TEST_SUITE_P (Settings, Lv2Apply, testing::ValuesIn (toolCases), [] (const testing::TestParamInfo<ToolCase>& row) { return std::string (row.param.name); });
 
 // jalv's console, as a user drives it: `set SYMBOL VALUE` on each control, then `controls`
-// lists what it holds. A JACK server of the test's own with the dummy backend carries it.
+// lists what it holds, on a JACK server of the test's own with the dummy backend.
 TEST (Jalv, ConsoleSetsEveryControlBySymbol)
 {
     ScratchFolder scratch;
-    const auto server = "plinker-test-" + juce::String (::getpid());
-
-    juce::ChildProcess jack;
-    ASSERT_TRUE (jack.start (juce::StringArray { "jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256" }, 0));
-    ASSERT_EQ (run ("jack_wait", { "-w", "-t", "20", "-s", server }, scratch.folder).exitCode, 0) << "no JACK server";
-
     const std::pair<const char*, const char*> values[] = {
         { "param_toy", "60.000000" },
         { "param_bit", "40.000000" },
@@ -101,9 +93,9 @@ TEST (Jalv, ConsoleSetsEveryControlBySymbol)
     (scratch / "commands").replaceWithText (commands);
 
     // jalv quits at the end of its input; the sleep lets it run a few blocks first.
-    const auto result = run ("sh", { "-c", "(cat commands; sleep 2) | env JACK_DEFAULT_SERVER=" + server + " JACK_NO_START_SERVER=1 " + lv2Path() + " jalv " + lv2Uri },
+    const auto result = run (PLINKER_WITH_DUMMY_JACK, { "plinker-jalv-console", "sh", "-c", "(cat commands; sleep 2) | env " + lv2Path() + " jalv " + lv2Uri },
                              scratch.folder);
-    jack.kill();
+    ASSERT_EQ (result.exitCode, 0) << result.out << result.err;
 
     std::cout << result.out << result.err;
     EXPECT_FALSE (result.out.contains ("no control named") || result.err.contains ("no control named"));

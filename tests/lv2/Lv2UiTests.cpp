@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -57,9 +59,51 @@ float thumbX (juce::Rectangle<int> slider)
     return count > 0.0 ? static_cast<float> (sum / count) : -1.0f;
 }
 
-juce::Rectangle<int> controlOnScreen (const juce::Component& view, const ControlPlaces::Place& place)
+juce::Rectangle<int> controlOnScreen (juce::Point<int> editorOnScreen, const ControlPlaces::Place& place)
 {
-    return juce::Rectangle<int> (place.control.x, place.control.y, place.control.width, place.control.height) + view.getScreenPosition();
+    return juce::Rectangle<int> (place.control.x, place.control.y, place.control.width, place.control.height) + editorOnScreen;
+}
+
+// Screen position of the first window of the given size under `window`, searched depth first.
+std::optional<juce::Point<int>> findWindowOfSize (Display* display, Window window, int width, int height)
+{
+    XWindowAttributes attributes;
+
+    if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable && attributes.width == width
+        && attributes.height == height)
+    {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return juce::Point<int> { x, y };
+    }
+
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    std::optional<juce::Point<int>> found;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && ! found; ++i)
+            found = findWindowOfSize (display, children[i], width, height);
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    return found;
+}
+
+std::optional<juce::Point<int>> findEditorOnScreen()
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    const auto found = findWindowOfSize (display, DefaultRootWindow (display), 800, 500);
+    XCloseDisplay (display);
+    return found;
 }
 } // namespace
 
@@ -85,7 +129,7 @@ TEST (Lv2Ui, EditorChangesReachTheHostAndHostChangesMoveTheEditor)
     view->setTopLeftPosition (40, 40);
     view->addToDesktop (0);
     view->setVisible (true);
-    MessagePump::runFor (1000);
+    MessagePump::runFor (300);
     EXPECT_EQ (view->getWidth(), 800);
     EXPECT_EQ (view->getHeight(), 500);
 
@@ -96,16 +140,16 @@ TEST (Lv2Ui, EditorChangesReachTheHostAndHostChangesMoveTheEditor)
 
     // The host sets Bit to its minimum. Without a block run, only the host's port event to
     // the UI can move the editor's thumb from the right end to the left.
-    const auto bitSlider = controlOnScreen (*view, ControlPlaces::places[1]);
-    const auto before = thumbX (bitSlider);
+    const auto bitSlider = controlOnScreen (view->getScreenPosition(), ControlPlaces::places[1]);
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return thumbX (bitSlider) > bitSlider.getX() + bitSlider.getWidth() * 3 / 4; }, 10000))
+        << "the editor does not show Bit at its default: thumb at " << thumbX (bitSlider) << ", slider from " << bitSlider.getX();
     bit->setValueNotifyingHost (0.0f);
     EXPECT_TRUE (MessagePump::runUntil ([&] { return thumbX (bitSlider) < bitSlider.getX() + bitSlider.getWidth() / 4; }))
-        << "Bit thumb at " << thumbX (bitSlider) << ", was at " << before << ", slider from " << bitSlider.getX();
-    EXPECT_GT (before, bitSlider.getX() + bitSlider.getWidth() * 3 / 4);
+        << "Bit thumb at " << thumbX (bitSlider) << ", slider from " << bitSlider.getX();
 
     // A click three quarters along the Toy slider: the host's Toy follows. The host takes a
     // UI's port writes with the blocks it runs.
-    const auto toySlider = controlOnScreen (*view, ControlPlaces::places[0]);
+    const auto toySlider = controlOnScreen (view->getScreenPosition(), ControlPlaces::places[0]);
     input.moveTo ({ toySlider.getX() + toySlider.getWidth() * 3 / 4, toySlider.getCentreY() });
     input.pressButton();
     input.releaseButton();
@@ -125,6 +169,46 @@ TEST (Lv2Ui, EditorChangesReachTheHostAndHostChangesMoveTheEditor)
     plugin->releaseResources();
     plugin.reset();
     MessagePump::runFor (50);
+}
+
+// jalv.gtk3, a GTK host that embeds X11 UIs and drives their events through the idle
+// interface, on a JACK server of the test's own with the dummy backend.
+TEST (Lv2Ui, JalvGtkEmbedsTheEditorAndItTakesPointerInput)
+{
+    tolerateXProtocolErrors();
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTest extension";
+
+    // jalv.gtk3 runs until the stop file appears, then quits as a user would close it.
+    const auto stopFile = juce::File::createTempFile ("stop");
+    juce::ChildProcess jalv;
+    const auto bundles = juce::File (PLINKER_LV2_BUNDLE).getParentDirectory().getFullPathName();
+    ASSERT_TRUE (jalv.start (juce::StringArray { PLINKER_WITH_DUMMY_JACK, "plinker-jalv-gtk", "sh", "-c",
+                                                 "LV2_PATH='" + bundles + "' jalv.gtk3 " + PLINKER_LV2_URI + " & ui=$!; while [ ! -e '"
+                                                     + stopFile.getFullPathName() + "' ]; do sleep 0.1; done; kill $ui; wait $ui" }));
+
+    std::optional<juce::Point<int>> editor;
+    MessagePump::runUntil ([&] { return (editor = findEditorOnScreen()).has_value(); }, 20000);
+
+    if (editor)
+    {
+        // A click on the Toy slider's last quarter moves its thumb there.
+        const auto toySlider = controlOnScreen (*editor, ControlPlaces::places[0]);
+        EXPECT_TRUE (MessagePump::runUntil ([&] { const auto x = thumbX (toySlider); return x > 0.0f && x < toySlider.getX() + toySlider.getWidth() / 4; }, 5000))
+            << "Toy thumb at " << thumbX (toySlider);
+        input.moveTo ({ toySlider.getRight() - toySlider.getWidth() / 8, toySlider.getCentreY() });
+        input.pressButton();
+        input.releaseButton();
+        EXPECT_TRUE (MessagePump::runUntil ([&] { return thumbX (toySlider) > toySlider.getX() + toySlider.getWidth() * 3 / 4; }, 5000))
+            << "Toy thumb at " << thumbX (toySlider);
+        input.moveTo ({ 5, 5 });
+    }
+
+    stopFile.create();
+    jalv.waitForProcessToFinish (10000);
+    stopFile.deleteFile();
+    EXPECT_TRUE (editor.has_value()) << "no editor window in jalv.gtk3:\n"
+                                     << jalv.readAllProcessOutput();
 }
 
 int main (int argc, char** argv)
