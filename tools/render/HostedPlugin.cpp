@@ -20,7 +20,7 @@ juce::File HostedPlugin::findDefaultBundle()
     const juce::File buildTree (juce::String (PLINKER_BUILD_TREE));
     const juce::File built (juce::String (PLINKER_BUILT_BUNDLE));
     const auto runsFromBuildTree = buildTree.getFullPathName().isNotEmpty()
-                                   && juce::File::getSpecialLocation (juce::File::currentExecutableFile).isAChildOf (buildTree);
+        && juce::File::getSpecialLocation (juce::File::currentExecutableFile).isAChildOf (buildTree);
 
     if (runsFromBuildTree && built.getFullPathName().isNotEmpty() && built.isDirectory())
         return built;
