@@ -19,7 +19,7 @@
 # the target plinker_package_inputs, which depends on all of them.
 
 set(PLINKER_PACKAGE_NAME plinker-lofi-toy-effect)
-set(PLINKER_APP_ID com.kobrix_audio.Plinker)
+set(PLINKER_APP_ID com.kobrix_audio.plinker)
 set(PLINKER_PRODUCT_NAME "Plinker Lofi Toy Effect")
 set(PLINKER_MAKER_NAME "Kobrix Audio")
 if(NOT DEFINED PLINKER_FACTORY_PRESETS_DIR)
