@@ -65,7 +65,7 @@ configure_file("${packaging}/${PLINKER_APP_ID}.metainfo.xml.in" "${generated}/${
 
 # Icons in the hicolor theme, cut from the editor's background picture: the blue ball on
 # its wall and floor. No time stamps in the PNG files, so rebuilds give the same bytes.
-set(PLINKER_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+set(PLINKER_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(icon_crop 376x376+590+404)
 set(background "${PROJECT_SOURCE_DIR}/resources/background.png")
 find_program(PLINKER_CONVERT convert)
