@@ -61,6 +61,8 @@ uninstall() {
 
 case "${1:-}" in
     --uninstall)
+        # The installed copy of this script finds its list beside it, whatever XDG_DATA_HOME is now.
+        [ -f "$here/installed-files" ] && manifest=$here/installed-files
         uninstall
         say "removed Plinker Lofi Toy Effect from $HOME"
         exit 0
