@@ -31,29 +31,11 @@ set(generated "${CMAKE_BINARY_DIR}/packaging")
 
 # The release's entry in the changelog names the version and date the metadata carries.
 # A version without its entry still builds; only packing stops (see below).
-file(STRINGS "${packaging}/changelog" changelog_lines)
-list(GET changelog_lines 0 changelog_head)
-string(REGEX MATCH "\\(([^)]+)\\)" _ "${changelog_head}")
-set(changelog_version "${CMAKE_MATCH_1}")
-foreach(line IN LISTS changelog_lines)
-    if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-        set(day ${CMAKE_MATCH_1})
-        set(month_name ${CMAKE_MATCH_2})
-        set(year ${CMAKE_MATCH_3})
-        break()
-    endif()
-endforeach()
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months "${month_name}" month)
-math(EXPR month "${month} + 1")
-string(LENGTH "${day}" day_digits)
-if(day_digits EQUAL 1)
-    set(day "0${day}")
-endif()
-if(month LESS 10)
-    set(month "0${month}")
-endif()
-set(PLINKER_RELEASE_DATE "${year}-${month}-${day}")
+execute_process(COMMAND dpkg-parsechangelog -l "${packaging}/changelog" -S Version
+    OUTPUT_VARIABLE changelog_version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND dpkg-parsechangelog -l "${packaging}/changelog" -S Timestamp
+    COMMAND xargs -I{} date -u -d @{} +%F
+    OUTPUT_VARIABLE PLINKER_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 set(changelog_error "")
 if(NOT changelog_version STREQUAL PROJECT_VERSION)
