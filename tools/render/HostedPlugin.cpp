@@ -5,6 +5,9 @@
 #ifndef PLINKER_BUILT_BUNDLE
 # define PLINKER_BUILT_BUNDLE ""
 #endif
+#ifndef PLINKER_BUILD_TREE
+# define PLINKER_BUILD_TREE ""
+#endif
 
 namespace
 {
@@ -13,12 +16,23 @@ const char* const bundleName = "Plinker Lofi Toy Effect.vst3";
 
 juce::File HostedPlugin::findDefaultBundle()
 {
+    // An installed copy of this program must not pick up a build tree it happens to find.
+    const juce::File buildTree (juce::String (PLINKER_BUILD_TREE));
     const juce::File built (juce::String (PLINKER_BUILT_BUNDLE));
+    const auto runsFromBuildTree = buildTree.getFullPathName().isNotEmpty()
+        && juce::File::getSpecialLocation (juce::File::currentExecutableFile).isAChildOf (buildTree);
 
-    if (built.getFullPathName().isNotEmpty() && built.isDirectory())
+    if (runsFromBuildTree && built.getFullPathName().isNotEmpty() && built.isDirectory())
         return built;
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName);
+    // The folders Linux VST3 hosts search, in their order.
+    const auto userFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+
+    for (const auto& folder : { userFolder, juce::File ("/usr/lib/vst3"), juce::File ("/usr/local/lib/vst3") })
+        if (folder.getChildFile (bundleName).isDirectory())
+            return folder.getChildFile (bundleName);
+
+    return userFolder.getChildFile (bundleName);
 }
 
 HostedPlugin::HostedPlugin (const juce::File& bundle, double sampleRate, int blockSize)

@@ -9,7 +9,8 @@
 class HostedPlugin
 {
 public:
-    // The bundle this program was built next to, else the one installed in ~/.vst3.
+    // The bundle this program was built next to (when run from the build tree), else the
+    // first in ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3.
     static juce::File findDefaultBundle();
 
     // Throws RenderError when the bundle is missing or does not load.

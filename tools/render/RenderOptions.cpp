@@ -143,7 +143,8 @@ Options:
   --plot FILE.png       draw waveforms and spectra of input and output
   --seconds N           length of the demo in seconds (default 8)
   --plugin PATH         VST3 bundle to load (default: the one this program was
-                        built with, else ~/.vst3/Plinker Lofi Toy Effect.vst3)
+                        built with, else the first "Plinker Lofi Toy Effect.vst3"
+                        in ~/.vst3, /usr/lib/vst3 or /usr/local/lib/vst3)
   -h, --help            show this text
 
 With only --list or --save-state nothing is rendered unless INPUT, --output or
