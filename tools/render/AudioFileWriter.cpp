@@ -22,7 +22,8 @@ std::string describe (double sampleRate, int numChannels)
 }
 } // namespace
 
-AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings& outputSettings, double sampleRate, int channels, const AudioMetadata& metadata)
+AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings& outputSettings, double sampleRate, int channels, juce::int64 expectedLength,
+                                  const AudioMetadata& metadata)
     : file (target, "output file"),
       settings (outputSettings),
       numChannels (channels)
@@ -37,6 +38,16 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
         return RenderError ("cannot write " + std::string (format.name) + " file '" + target.getFullPathName().toStdString() + "' at "
                             + describe (sampleRate, numChannels) + ": " + reason);
     };
+
+    // WAV and AIFF count their bytes in 32 bits; RF64 is WAV with 64-bit sizes.
+    const auto dataBytes = expectedLength * numChannels * (settings.bitsPerSample / 8);
+    const auto fitsIn32Bits = dataBytes < 0xffff0000ll;
+
+    if (! fitsIn32Bits && format.majorFormat == SF_FORMAT_WAV)
+        info.format = (info.format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+
+    if (! fitsIn32Bits && format.majorFormat == SF_FORMAT_AIFF)
+        throw refusal ("the audio needs more than the 4 GB an AIFF file holds (write .wav, which becomes RF64, or .flac)");
 
     if (! sf_format_check (&info))
         throw refusal ("libsndfile does not write that combination");
@@ -60,7 +71,8 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
         sf_command (handle.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
     }
 
-    kept = metadata.writeTo (handle.get(), format.holdsSamplerChunks);
+    // libsndfile's RF64 writer keeps no loops or cues.
+    kept = metadata.writeTo (handle.get(), format.holdsSamplerChunks && fitsIn32Bits);
 
     for (const auto& name : metadata.describe())
         if (std::find (kept.begin(), kept.end(), name) == kept.end())

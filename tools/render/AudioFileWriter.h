@@ -27,9 +27,11 @@ struct OutputSettings
 class AudioFileWriter
 {
 public:
-    // Throws RenderError when the file cannot be written, or the type cannot take the
-    // audio's rate or channels.
-    AudioFileWriter (const juce::File& target, const OutputSettings& settings, double sampleRate, int numChannels, const AudioMetadata& metadata);
+    // `expectedLength` is the number of samples to come, where known (0 if not): a WAV
+    // that would pass 4 GB is written as RF64. Throws RenderError when the file cannot be
+    // written, or the type cannot take the audio's rate, channels or size.
+    AudioFileWriter (const juce::File& target, const OutputSettings& settings, double sampleRate, int numChannels, juce::int64 expectedLength,
+                     const AudioMetadata& metadata);
 
     void write (const juce::AudioBuffer<float>& audio, int numSamples);
     void finish();

@@ -202,7 +202,8 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
 
             std::unique_ptr<InputAudio> opened;
             auto* input = singleInput != nullptr ? singleInput.get() : (opened = InputAudio::openFile (inputFile)).get();
-            AudioFileWriter output (options.outputFile (task), outputSettings, input->getSampleRate(), input->getNumChannels(), input->getMetadata());
+            AudioFileWriter output (options.outputFile (task), outputSettings, input->getSampleRate(), input->getNumChannels(),
+                                    input->isLengthKnown() ? input->getLength() : 0, input->getMetadata());
             auto& plugin = *plugins[static_cast<size_t> (worker)];
 
             WorkerPool::onMessageThread ([&] { plugin.prepare (input->getNumChannels(), input->getSampleRate(), options.blockSize); });
