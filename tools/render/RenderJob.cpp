@@ -103,6 +103,12 @@ juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, Audi
     return done;
 }
 
+std::unique_ptr<AudioFileWriter> makeWriter (const RenderOptions& options, int task, const OutputSettings& settings, const InputAudio& input)
+{
+    return std::make_unique<AudioFileWriter> (options.outputFile (task), settings, input.getSampleRate(), input.getNumChannels(),
+                                              input.isLengthKnown() ? input.getLength() : 0, input.getMetadata());
+}
+
 std::string joined (const std::vector<std::string>& names)
 {
     std::string text;
@@ -135,6 +141,13 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
         singleInput = inputs[0] == juce::File() ? InputAudio::makeDemo (options.demoSeconds) : InputAudio::openFile (inputs[0]);
 
     const auto stateToLoad = options.stateToLoad != juce::File() ? PluginState::readFile (options.stateToLoad) : juce::MemoryBlock();
+    const auto outputSettings = options.outputSettings();
+
+    // Its output too: a folder that cannot be written to ends the run before the plug-in loads.
+    std::unique_ptr<AudioFileWriter> singleOutput;
+
+    if (singleInput != nullptr)
+        singleOutput = makeWriter (options, 0, outputSettings, *singleInput);
 
     // Every output is written under a temporary name first and moved into place at the end.
     std::optional<Plot> plot;
@@ -186,7 +199,6 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
     for (int i = 0; i < inputs.size(); ++i)
         outputPaths.add (options.outputFile (i).getFullPathName());
 
-    const auto outputSettings = options.outputSettings();
     ProgressBar progress (inputs.size() * progressPerFile);
     std::mutex reportLock;
     std::atomic<int> failures { 0 };
@@ -202,8 +214,8 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
 
             std::unique_ptr<InputAudio> opened;
             auto* input = singleInput != nullptr ? singleInput.get() : (opened = InputAudio::openFile (inputFile)).get();
-            AudioFileWriter output (options.outputFile (task), outputSettings, input->getSampleRate(), input->getNumChannels(),
-                                    input->isLengthKnown() ? input->getLength() : 0, input->getMetadata());
+            auto writer = singleOutput != nullptr ? std::move (singleOutput) : makeWriter (options, task, outputSettings, *input);
+            auto& output = *writer;
             auto& plugin = *plugins[static_cast<size_t> (worker)];
 
             WorkerPool::onMessageThread ([&] { plugin.prepare (input->getNumChannels(), input->getSampleRate(), options.blockSize); });
