@@ -7,8 +7,10 @@
 //   4  command-line arguments of plinker-render, separated by zero bytes
 //      (text inputs are made whole UTF-8 characters first, as text fields and hosts
 //      deliver them)
-//   5  the bytes of an audio file plinker-render is asked to read
+//   5  the bytes of an audio file plinker-render is asked to read (any type libsndfile
+//      reads), its samples and metadata
 // Any broken expectation aborts, so that the fuzzer keeps the input.
+#include "AudioMetadata.h"
 #include "InputAudio.h"
 #include "ParameterText.h"
 #include "PluginProcessor.h"
@@ -21,7 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -145,38 +147,78 @@ void parseRenderArguments (const uint8_t* data, size_t size)
     }
 }
 
+// A WAV written into memory through libsndfile's virtual I/O: where the fuzz target puts
+// back what it read, as a render does.
+class MemoryWav
+{
+public:
+    explicit MemoryWav (int numChannels)
+    {
+        SF_INFO info {};
+        info.samplerate = 48000;
+        info.channels = numChannels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SF_VIRTUAL_IO io { length, seek, read, write, tell };
+        handle.reset (sf_open_virtual (&io, SFM_WRITE, &info, this));
+        require (handle != nullptr, "libsndfile writes a float WAV into memory");
+    }
+
+    SNDFILE* get() const { return handle.get(); }
+
+private:
+    static MemoryWav& of (void* user) { return *static_cast<MemoryWav*> (user); }
+    static sf_count_t length (void* user) { return static_cast<sf_count_t> (of (user).bytes.size()); }
+    static sf_count_t tell (void* user) { return of (user).position; }
+    static sf_count_t read (void*, sf_count_t, void*) { return 0; }
+
+    static sf_count_t seek (sf_count_t offset, int whence, void* user)
+    {
+        auto& wav = of (user);
+        wav.position = (whence == SEEK_CUR ? wav.position : whence == SEEK_END ? static_cast<sf_count_t> (wav.bytes.size())
+                                                                               : 0)
+            + offset;
+        return wav.position;
+    }
+
+    static sf_count_t write (const void* data, sf_count_t count, void* user)
+    {
+        auto& wav = of (user);
+        const auto end = static_cast<size_t> (wav.position + count);
+        wav.bytes.resize (std::max (wav.bytes.size(), end));
+        std::memcpy (wav.bytes.data() + wav.position, data, static_cast<size_t> (count));
+        wav.position += count;
+        return count;
+    }
+
+    std::vector<char> bytes;
+    sf_count_t position = 0;
+    SoundFileHandle handle; // closed first, while the bytes are still there
+};
+
 void readAudioFile (const uint8_t* data, size_t size)
 {
-    // JUCE's AIFF reader reads as many markers and comments as a MARK or COMT chunk claims,
-    // up to 65,535, past the end of the file: seconds per input in this build, for JUCE's
-    // code alone. Such inputs are passed over so that a run keeps its pace.
-    const std::string_view bytes (reinterpret_cast<const char*> (data), size);
-
-    for (const auto* chunk : { "MARK", "COMT" })
-        if (bytes.find (chunk) != std::string_view::npos)
-            return;
-
-    // tmpfs where there is one: the file is written for every input.
-    static const auto file = [] {
-        const juce::File shared ("/dev/shm");
-        const auto folder = shared.isDirectory() ? shared : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        return folder.getChildFile ("plinker-fuzz-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                    + juce::String (juce::Random::getSystemRandom().nextInt()) + ".wav");
-    }();
-
-    file.replaceWithData (data, size);
-
     try
     {
-        const auto input = InputAudio::openFile (file);
+        // Read from memory through libsndfile's virtual I/O, as from a file.
+        const auto input = InputAudio::openMemory (data, size, "fuzz input");
         constexpr int blockSize = 512;
         juce::AudioBuffer<float> buffer (input->getNumChannels(), blockSize);
 
-        // Headers may promise far more audio than the file holds; read the start only.
-        const auto toRead = std::min<juce::int64> (input->getLength(), 64 * blockSize);
+        // Headers may promise far more audio than the input holds; read the start only.
+        for (int block = 0; block < 64 && input->readNext (buffer, blockSize) > 0; ++block)
+        {
+        }
 
-        for (juce::int64 done = 0; done < toRead; done += blockSize)
-            input->readNext (buffer, static_cast<int> (std::min<juce::int64> (blockSize, toRead - done)));
+        // What a render would copy into its output.
+        const auto metadata = input->getMetadata();
+
+        for (const auto& cue : metadata.cues)
+            require (std::strlen (cue.name) < sizeof (cue.name), "a cue name ends within its field");
+
+        MemoryWav output (input->getNumChannels());
+        metadata.writeTo (output.get(), true);
+        std::vector<float> frames (static_cast<size_t> (blockSize * input->getNumChannels()));
+        require (sf_writef_float (output.get(), frames.data(), blockSize) == blockSize, "a render's first block is written");
     }
     catch (const RenderError&)
     {

@@ -34,69 +34,15 @@ void writeWav (const juce::File& file, int numChannels, double sampleRate)
     writeAudio (file, testTone (numChannels, 4800, sampleRate), sampleRate, 16);
 }
 
-// An AIFF whose second COMM chunk, after the sound data, makes its samples zero bits wide.
-void writeAiffWithZeroBitSamples (const juce::File& file)
-{
-    juce::MemoryOutputStream body;
-    const auto writeComm = [&body] (short bitsPerSample) {
-        body.write ("COMM", 4);
-        body.writeIntBigEndian (18);
-        body.writeShortBigEndian (1); // channels
-        body.writeIntBigEndian (16);  // frames
-        body.writeShortBigEndian (bitsPerSample);
-        const unsigned char rate44100[] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
-        body.write (rate44100, sizeof (rate44100));
-    };
-
-    body.write ("AIFF", 4);
-    writeComm (16);
-    body.write ("SSND", 4);
-    body.writeIntBigEndian (8 + 32);
-    body.writeIntBigEndian (0); // offset
-    body.writeIntBigEndian (0); // block size
-    body.writeRepeatedByte (1, 32);
-    writeComm (0);
-
-    juce::MemoryOutputStream aiff;
-    aiff.write ("FORM", 4);
-    aiff.writeIntBigEndian (static_cast<int> (body.getDataSize()));
-    aiff << body.getMemoryBlock();
-    file.replaceWithData (aiff.getData(), aiff.getDataSize());
-}
-
-// A WAV whose cue chunk claims 2.5 GB: JUCE's reader would allocate and walk all of it.
-void writeWavWithHugeCueChunk (const juce::File& file)
-{
-    juce::MemoryOutputStream wav;
-    wav.write ("RIFF", 4);
-    wav.writeInt (4 + 24 + 8 + 64);
-    wav.write ("WAVEfmt ", 8);
-    wav.writeInt (16);
-    wav.writeShort (1); // PCM
-    wav.writeShort (1); // channels
-    wav.writeInt (44100);
-    wav.writeInt (44100 * 2);
-    wav.writeShort (2); // bytes per frame
-    wav.writeShort (16);
-    wav.write ("cue ", 4);
-    wav.writeInt (static_cast<int> (0x95959595u));
-    wav.writeRepeatedByte (0x95, 64);
-    file.replaceWithData (wav.getData(), wav.getDataSize());
-}
-
 const ErrorCase errorCases[] = {
     { "MissingInput", [] (const ScratchFolder&) { return juce::StringArray { "missing.wav", "-o", "out.wav" }; },
       "missing.wav' does not exist", false },
     { "UnreadableInput", [] (const ScratchFolder& s) { writeWav (s / "locked.wav", 2, 48000.0); (s / "locked.wav").setReadOnly (true); ::chmod ((s / "locked.wav").getFullPathName().toRawUTF8(), 0); return juce::StringArray { "locked.wav", "-o", "out.wav" }; },
       "cannot read input file", true },
     { "UnknownFormat", [] (const ScratchFolder& s) { (s / "notes.wav").replaceWithText ("these are notes, not audio"); return juce::StringArray { "notes.wav", "-o", "out.wav" }; },
-      "is not a WAV or AIFF file", false },
+      "is not an audio file this program can read", false },
     { "ThreeChannels", [] (const ScratchFolder& s) { writeWav (s / "surround.wav", 3, 48000.0); return juce::StringArray { "surround.wav", "-o", "out.wav" }; },
       "has 3 channels; only mono and stereo are supported", false },
-    { "ZeroBitSamples", [] (const ScratchFolder& s) { writeAiffWithZeroBitSamples (s / "narrow.aiff"); return juce::StringArray { "narrow.aiff", "-o", "out.wav" }; },
-      "has 0-bit samples; 8, 16, 24 and 32-bit samples are supported", false },
-    { "HugeCueChunk", [] (const ScratchFolder& s) { writeWavWithHugeCueChunk (s / "cues.wav"); return juce::StringArray { "cues.wav", "-o", "out.wav" }; },
-      "is damaged: its 'cue ' chunk claims more bytes than the whole file holds", false },
     { "SampleRateTooLow", [] (const ScratchFolder& s) { writeWav (s / "slow.wav", 1, 4000.0); return juce::StringArray { "slow.wav", "-o", "out.wav" }; },
       "has a sample rate of 4000 Hz", false },
     { "UnknownParameter", [] (const ScratchFolder& s) { return withValidInput (s, { "--set", "wobble=3" }); },
@@ -126,6 +72,18 @@ const ErrorCase errorCases[] = {
     { "BlockSizeZero", [] (const ScratchFolder& s) { return withValidInput (s, { "--block", "0" }); }, "--block must be a whole number from 1 to 65536, got '0'", false },
     { "BitsEight", [] (const ScratchFolder& s) { return withValidInput (s, { "--bits", "8" }); }, "--bits must be 16, 24 or 32, got '8'", false },
     { "UnknownOption", [] (const ScratchFolder& s) { return withValidInput (s, { "--louder" }); }, "unknown option --louder", false },
+    { "OpusAt44k1", [] (const ScratchFolder& s) { writeWav (s / "cd.wav", 2, 44100.0); return juce::StringArray { "cd.wav", "-o", "out.opus" }; }, "cannot write Opus file", false },
+    { "UnknownOutputType", [] (const ScratchFolder& s) { return withValidInput (s, { "-o", "out.m4a" }); }, "cannot tell the output type of 'out.m4a'", false },
+    { "FormatUnknown", [] (const ScratchFolder& s) { return withValidInput (s, { "--format", "m4a" }); }, "--format must be one of .wav, .flac, .aiff, .ogg, .opus, .mp3, got 'm4a'", false },
+    { "FormatAgainstOutputName", [] (const ScratchFolder& s) { return withValidInput (s, { "--format", "flac" }); }, "--format flac does not match the output 'out.wav'", false },
+    { "FlacBits32", [] (const ScratchFolder& s) { return withValidInput (s, { "-o", "out.flac", "--bits", "32" }); }, "--bits 32: FLAC output takes 16 or 24-bit samples", false },
+    { "BitsForMp3", [] (const ScratchFolder& s) { return withValidInput (s, { "-o", "out.mp3", "--bits", "16" }); }, "--bits does not apply to MP3 output", false },
+    { "DitherOnFloat", [] (const ScratchFolder& s) { return withValidInput (s, { "--dither" }); }, "--dither is for 16 and 24-bit integer output", false },
+    { "QualityOnWav", [] (const ScratchFolder& s) { return withValidInput (s, { "--quality", "5" }); }, "--quality is for lossy output", false },
+    { "QualityTooHigh", [] (const ScratchFolder& s) { return withValidInput (s, { "-o", "out.ogg", "--quality", "11" }); }, "--quality must be a number from 0 to 10, got '11'", false },
+    { "JobsZero", [] (const ScratchFolder& s) { return withValidInput (s, { "-j", "0" }); }, "-j must be a whole number from 1 to 256, got '0'", false },
+    { "SeveralInputsOneOutput", [] (const ScratchFolder& s) { return withValidInput (s, { "in.wav" }); }, "with several inputs, -o names a folder", false },
+    { "OutputFolderMissingForSeveral", [] (const ScratchFolder& s) { writeWav (s / "b.wav", 1, 48000.0); return juce::StringArray { "b.wav", "b.wav", "-o", "nowhere/" }; }, "output folder", false },
 };
 
 class RenderRefuses : public testing::TestWithParam<ErrorCase>

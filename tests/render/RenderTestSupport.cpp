@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,39 @@ Audio readAudio (const juce::File& file)
     audio.sampleRate = reader->sampleRate;
     audio.bitsPerSample = static_cast<int> (reader->bitsPerSample);
     audio.isFloat = reader->usesFloatingPointData;
+    return audio;
+}
+
+void writeSoundFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int format)
+{
+    SF_INFO info {};
+    info.samplerate = static_cast<int> (sampleRate);
+    info.channels = samples.getNumChannels();
+    info.format = format;
+    auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    ASSERT_NE (handle, nullptr) << sf_strerror (nullptr);
+    const auto interleaved = RawAudio::interleave (samples);
+    EXPECT_EQ (sf_writef_float (handle, interleaved.data(), samples.getNumSamples()), samples.getNumSamples());
+    sf_close (handle);
+}
+
+SoundFileAudio readSoundFile (const juce::File& file)
+{
+    SF_INFO info {};
+    auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+
+    if (handle == nullptr)
+        return {};
+
+    // Decoders of lossy types may deliver fewer frames than the header promised.
+    std::vector<float> interleaved (static_cast<size_t> (info.frames * info.channels));
+    const auto got = sf_readf_float (handle, interleaved.data(), info.frames);
+    sf_close (handle);
+
+    SoundFileAudio audio;
+    audio.samples = RawAudio::deinterleave (interleaved.data(), static_cast<size_t> (got * info.channels) * sizeof (float), info.channels);
+    audio.sampleRate = info.samplerate;
+    audio.format = info.format;
     return audio;
 }
 

@@ -46,6 +46,19 @@ juce::AudioBuffer<float> testTone (int numChannels, int numSamples, double sampl
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample);
 Audio readAudio (const juce::File& file);
 
+// Any type libsndfile writes and reads, `format` as libsndfile names it, e.g.
+// SF_FORMAT_FLAC | SF_FORMAT_PCM_24. Integers are written rounded, without dither.
+void writeSoundFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int format);
+
+struct SoundFileAudio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int format = 0; // 0: not readable
+};
+
+SoundFileAudio readSoundFile (const juce::File& file);
+
 // Raw interleaved floats, the reference tool's file format.
 void writeRaw (const juce::File& file, const juce::AudioBuffer<float>& samples);
 juce::AudioBuffer<float> readRaw (const juce::File& file, int numChannels);

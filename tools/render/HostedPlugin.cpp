@@ -67,6 +67,11 @@ HostedPlugin::~HostedPlugin()
 
 void HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize)
 {
+    // Released first, the plug-in starts from a clean state whatever it rendered before.
+    if (prepared)
+        instance->releaseResources();
+
+    prepared = false;
     const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
 
     juce::AudioProcessor::BusesLayout layout;

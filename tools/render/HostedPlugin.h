@@ -19,7 +19,8 @@ public:
 
     juce::AudioPluginInstance& getInstance() { return *instance; }
 
-    // Sets the channel layout and starts processing; throws if the layout is refused.
+    // Sets the channel layout and starts processing from a clean state; throws if the
+    // layout is refused. VST3 wants this on the message thread.
     void prepare (int numChannels, double sampleRate, int blockSize);
 
     // Processes one block in place; it must not be longer than the prepared block size.

@@ -1,14 +1,13 @@
 #include "InputAudio.h"
 
-#include "ChunkSizes.h"
 #include "DemoSignal.h"
 #include "RenderError.h"
 
 namespace
 {
-std::string quoted (const juce::File& file)
+std::string quoted (const juce::String& name)
 {
-    return "'" + file.getFullPathName().toStdString() + "'";
+    return "'" + name.toStdString() + "'";
 }
 
 std::string hertz (double rate)
@@ -21,51 +20,40 @@ std::string hertz (double rate)
 std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
 {
     if (! file.exists())
-        throw RenderError ("input file " + quoted (file) + " does not exist");
+        throw RenderError ("input file " + quoted (file.getFullPathName()) + " does not exist");
 
     if (file.isDirectory())
-        throw RenderError ("input " + quoted (file) + " is a directory, not an audio file");
+        throw RenderError ("input " + quoted (file.getFullPathName()) + " is a directory, not an audio file");
 
-    auto stream = file.createInputStream();
+    auto input = check (SoundFileReader::openFile (file), file.getFullPathName());
+    input->description = file.getFileName();
+    return input;
+}
 
-    if (stream == nullptr)
-        throw RenderError ("cannot read input file " + quoted (file) + " (permission denied?)");
+std::unique_ptr<InputAudio> InputAudio::openMemory (const void* data, size_t size, const juce::String& name)
+{
+    auto input = check (SoundFileReader::openMemory (data, size, name), name);
+    input->description = name;
+    return input;
+}
 
-    if (const auto chunk = findOversizedChunk (*stream); chunk.isNotEmpty())
-        throw RenderError ("input " + quoted (file) + " is damaged: its '" + chunk.toStdString()
-                           + "' chunk claims more bytes than the whole file holds");
-
-    stream->setPosition (0);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-
-    if (reader == nullptr)
-        throw RenderError ("input " + quoted (file) + " is not a WAV or AIFF file this program can read");
-
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw RenderError ("input " + quoted (file) + " has " + std::to_string (reader->numChannels)
+std::unique_ptr<InputAudio> InputAudio::check (std::unique_ptr<SoundFileReader> reader, const juce::String& name)
+{
+    if (reader->getNumChannels() < 1 || reader->getNumChannels() > 2)
+        throw RenderError ("input " + quoted (name) + " has " + std::to_string (reader->getNumChannels())
                            + " channels; only mono and stereo are supported");
 
-    // A header may claim samples narrower than a byte; JUCE's readers would then divide by a
-    // frame size of zero.
-    if (reader->bitsPerSample != 8 && reader->bitsPerSample != 16 && reader->bitsPerSample != 24 && reader->bitsPerSample != 32)
-        throw RenderError ("input " + quoted (file) + " has " + std::to_string (reader->bitsPerSample)
-                           + "-bit samples; 8, 16, 24 and 32-bit samples are supported");
-
-    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        throw RenderError ("input " + quoted (file) + " has a sample rate of " + hertz (reader->sampleRate)
+    if (! (reader->getSampleRate() >= lowestSampleRate && reader->getSampleRate() <= highestSampleRate))
+        throw RenderError ("input " + quoted (name) + " has a sample rate of " + hertz (reader->getSampleRate())
                            + "; 8000 to 384000 Hz are supported");
 
-    if (reader->lengthInSamples <= 0)
-        throw RenderError ("input " + quoted (file) + " holds no audio");
+    if (reader->getLength() <= 0)
+        throw RenderError ("input " + quoted (name) + " holds no audio");
 
     std::unique_ptr<InputAudio> input (new InputAudio());
-    input->numChannels = static_cast<int> (reader->numChannels);
-    input->sampleRate = reader->sampleRate;
-    input->length = reader->lengthInSamples;
-    input->description = file.getFileName();
+    input->numChannels = reader->getNumChannels();
+    input->sampleRate = reader->getSampleRate();
+    input->length = reader->getLength();
     input->reader = std::move (reader);
     return input;
 }
@@ -81,15 +69,20 @@ std::unique_ptr<InputAudio> InputAudio::makeDemo (double seconds)
     return input;
 }
 
-void InputAudio::readNext (juce::AudioBuffer<float>& destination, int numSamples)
+int InputAudio::readNext (juce::AudioBuffer<float>& destination, int numSamples)
 {
-    jassert (numSamples <= destination.getNumSamples() && position + numSamples <= length);
+    jassert (numSamples <= destination.getNumSamples());
+    numSamples = static_cast<int> (std::min<juce::int64> (numSamples, length - position));
+
+    if (numSamples <= 0)
+        return 0;
 
     if (reader != nullptr)
-        reader->read (&destination, 0, numSamples, position, true, numChannels > 1);
+        numSamples = reader->read (destination, numSamples);
     else
         for (int channel = 0; channel < numChannels; ++channel)
             destination.copyFrom (channel, 0, demo[static_cast<size_t> (channel)].data() + position, numSamples);
 
     position += numSamples;
+    return numSamples;
 }

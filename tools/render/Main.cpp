@@ -27,8 +27,7 @@ int main (int argc, char* argv[])
 
         // Plug-in hosting needs JUCE's message manager, on this thread.
         const juce::ScopedJuceInitialiser_GUI juce;
-        runRenderJob (options, std::cout);
-        return 0;
+        return runRenderJob (options, std::cout);
     }
     catch (const RenderError& error)
     {

@@ -20,16 +20,33 @@ ProgressBar::~ProgressBar()
         std::fputs ("\n", stderr);
 }
 
-void ProgressBar::update (std::int64_t done)
+void ProgressBar::add (std::int64_t moreDone)
 {
-    if (! visible)
-        return;
+    const std::lock_guard<std::mutex> guard (lock);
+    done += moreDone;
 
+    if (visible && static_cast<int> (done * 100 / total) != shownPercent)
+        draw();
+}
+
+void ProgressBar::printLine (const std::string& line)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (visible && shownPercent >= 0)
+        std::fputs ("\r\033[K", stderr);
+
+    std::fputs ((line + "\n").c_str(), stderr);
+
+    if (visible && shownPercent >= 0)
+        draw();
+
+    std::fflush (stderr);
+}
+
+void ProgressBar::draw()
+{
     const auto percent = static_cast<int> (done * 100 / total);
-
-    if (percent == shownPercent)
-        return;
-
     shownPercent = percent;
     const auto filled = percent * barWidth / 100;
     char bar[barWidth + 1] = {};

@@ -4,7 +4,10 @@
 
 #include <ostream>
 
-// Does what the options ask, in an order that checks every input before any file is
-// finished: read the input, load the plug-in, apply state and settings, render, and only
-// then move the output files into place. Reports each file written on `report`.
-void runRenderJob (const RenderOptions& options, std::ostream& report);
+// Does what the options ask: check the options and the single input (if one), load one
+// plug-in instance per worker and apply state and settings, then render every input on
+// the workers, each output moved into place only when complete. Reports each file
+// written on `report`, each file that failed on stderr, and goes on after a failure.
+// Returns the exit status: 0 when everything was written, 1 when anything failed.
+// Throws RenderError for a failure before any render started.
+int runRenderJob (const RenderOptions& options, std::ostream& report);

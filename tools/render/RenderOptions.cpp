@@ -5,6 +5,7 @@
 namespace
 {
 constexpr int maxBlockSize = 65536;
+constexpr int maxJobs = 256;
 constexpr double maxDemoSeconds = 600.0; // the demo is made in memory
 
 juce::File fileArgument (const juce::String& text)
@@ -17,30 +18,100 @@ bool isWholeNumber (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("0123456789") && text.length() < 9;
 }
+
+// "16 24 32" as "16, 24 or 32".
+std::string listed (const char* depths)
+{
+    auto words = juce::StringArray::fromTokens (depths, " ", "");
+    const auto last = words[words.size() - 1];
+    words.remove (words.size() - 1);
+    return (words.isEmpty() ? last : words.joinIntoString (", ") + " or " + last).toStdString();
+}
+
+const OutputFormat& wav()
+{
+    return *OutputFormat::forExtension ("wav");
+}
+
+void checkOutputType (RenderOptions& options)
+{
+    if (options.formatExtension.isNotEmpty() && OutputFormat::forExtension (options.formatExtension) == nullptr)
+        throw RenderError ("--format must be one of " + OutputFormat::knownExtensions().toStdString() + ", got '"
+                           + options.formatExtension.toStdString() + "'");
+
+    if (options.output != juce::File() && ! options.outputIsFolder && options.output.getFileExtension().isNotEmpty())
+    {
+        const auto* named = OutputFormat::forFile (options.output);
+
+        if (named == nullptr)
+            throw RenderError ("cannot tell the output type of '" + options.output.getFileName().toStdString() + "': plinker-render writes "
+                               + OutputFormat::knownExtensions().toStdString());
+
+        if (options.formatExtension.isNotEmpty() && OutputFormat::forExtension (options.formatExtension) != named)
+            throw RenderError ("--format " + options.formatExtension.toStdString() + " does not match the output '"
+                               + options.output.getFileName().toStdString() + "'");
+    }
+
+    const auto settings = options.outputSettings();
+    const auto& type = *settings.format;
+
+    if (options.bitsPerSample != 0 && type.isLossy())
+        throw RenderError ("--bits does not apply to " + std::string (type.name) + " output");
+
+    if (options.bitsPerSample != 0 && ! type.takesBits (options.bitsPerSample))
+        throw RenderError ("--bits " + std::to_string (options.bitsPerSample) + ": " + type.name + " output takes "
+                           + listed (type.bitDepths) + "-bit samples");
+
+    if (options.dither && (type.isLossy() || settings.bitsPerSample == 32))
+        throw RenderError ("--dither is for 16 and 24-bit integer output (--bits 16 or 24, or FLAC)");
+}
 } // namespace
 
 bool RenderOptions::rendersAudio() const
 {
     // Listing or saving parameters alone renders nothing unless a render was asked for too.
     const bool onlyParameterWork = listParameters || stateToSave != juce::File();
-    return ! onlyParameterWork || input != juce::File() || output != juce::File() || plot != juce::File();
+    return ! onlyParameterWork || ! inputs.isEmpty() || output != juce::File() || plot != juce::File();
 }
 
-juce::File RenderOptions::outputFile() const
+OutputSettings RenderOptions::outputSettings() const
 {
-    if (output != juce::File())
+    OutputSettings result;
+
+    if (output != juce::File() && ! outputIsFolder && output.getFileExtension().isNotEmpty())
+        result.format = OutputFormat::forFile (output);
+    else if (formatExtension.isNotEmpty())
+        result.format = OutputFormat::forExtension (formatExtension);
+
+    if (result.format == nullptr)
+        result.format = &wav();
+
+    result.bitsPerSample = bitsPerSample != 0 ? bitsPerSample : result.format->defaultBits;
+    result.quality = quality;
+    result.dither = dither;
+    return result;
+}
+
+juce::File RenderOptions::outputFile (int inputIndex) const
+{
+    if (output != juce::File() && ! outputIsFolder)
         return output;
 
-    if (input == juce::File())
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("plinker-demo.wav");
+    const auto extension = "." + outputSettings().format->extension();
 
-    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-plinker.wav");
+    if (inputs.isEmpty())
+        return (outputIsFolder ? output : juce::File::getCurrentWorkingDirectory()).getChildFile ("plinker-demo" + extension);
+
+    const auto& input = inputs.getReference (inputIndex);
+    const auto folder = outputIsFolder ? output : input.getParentDirectory();
+    return folder.getChildFile (input.getFileNameWithoutExtension() + "-plinker" + extension);
 }
 
 RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 {
     RenderOptions options;
-    bool demoLengthGiven = false;
+    options.jobs = juce::jlimit (1, maxJobs, juce::SystemStats::getNumCpus());
+    bool demoLengthGiven = false, qualityGiven = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -56,7 +127,13 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
         if (argument == "-h" || argument == "--help")
             options.showHelp = true;
         else if (argument == "-o" || argument == "--output")
-            options.output = fileArgument (value());
+        {
+            const auto path = value();
+            options.output = fileArgument (path);
+            options.outputIsFolder = path.endsWith ("/");
+        }
+        else if (argument == "--format")
+            options.formatExtension = value().trimCharactersAtStart (".").toLowerCase();
         else if (argument == "--plugin")
             options.plugin = fileArgument (value());
         else if (argument == "--plot")
@@ -67,6 +144,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             options.stateToSave = fileArgument (value());
         else if (argument == "--list")
             options.listParameters = true;
+        else if (argument == "--dither")
+            options.dither = true;
         else if (argument == "--set")
         {
             const auto setting = value();
@@ -86,6 +165,17 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 
             options.bitsPerSample = bits.getIntValue();
         }
+        else if (argument == "--quality")
+        {
+            const auto quality = value();
+            const auto number = quality.getDoubleValue();
+
+            if (quality.isEmpty() || ! quality.containsOnly ("0123456789.") || ! (number >= 0.0 && number <= 10.0))
+                throw RenderError ("--quality must be a number from 0 to 10, got '" + quality.toStdString() + "'");
+
+            options.quality = number;
+            qualityGiven = true;
+        }
         else if (argument == "--block")
         {
             const auto block = value();
@@ -95,6 +185,15 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
                                    + ", got '" + block.toStdString() + "'");
 
             options.blockSize = block.getIntValue();
+        }
+        else if (argument == "-j" || argument == "--jobs")
+        {
+            const auto jobs = value();
+
+            if (! isWholeNumber (jobs) || jobs.getIntValue() < 1 || jobs.getIntValue() > maxJobs)
+                throw RenderError ("-j must be a whole number from 1 to " + std::to_string (maxJobs) + ", got '" + jobs.toStdString() + "'");
+
+            options.jobs = jobs.getIntValue();
         }
         else if (argument == "--seconds")
         {
@@ -109,38 +208,73 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
         }
         else if (argument.startsWith ("-") && argument != "-")
             throw RenderError ("unknown option " + argument.toStdString() + " (try --help)");
-        else if (options.input != juce::File())
-            throw RenderError ("only one input file can be given, got '" + argument.toStdString() + "' as well");
         else
-            options.input = fileArgument (argument);
+            options.inputs.add (fileArgument (argument));
     }
 
-    if (demoLengthGiven && options.input != juce::File())
+    if (demoLengthGiven && ! options.inputs.isEmpty())
         throw RenderError ("--seconds sets the demo's length and cannot be used with an input file");
+
+    if (options.inputs.size() > 1)
+    {
+        if (options.output != juce::File() && ! options.outputIsFolder)
+        {
+            if (! options.output.isDirectory())
+                throw RenderError ("with several inputs, -o names a folder for the outputs (end it with /), got '"
+                                   + options.output.getFullPathName().toStdString() + "'");
+
+            options.outputIsFolder = true;
+        }
+
+        if (options.plot != juce::File())
+            throw RenderError ("--plot draws a single render: give one input file with it");
+    }
+
+    checkOutputType (options);
+
+    if (qualityGiven && ! options.outputSettings().format->isLossy())
+        throw RenderError ("--quality is for lossy output (.ogg, .opus, .mp3); " + std::string (options.outputSettings().format->name)
+                           + " output is lossless");
 
     return options;
 }
 
 juce::String RenderOptions::usage()
 {
-    return R"(Usage: plinker-render [options] [INPUT]
+    return R"(Usage: plinker-render [options] [INPUT...]
 
-Runs the Plinker Lofi Toy Effect VST3 plug-in over a WAV or AIFF file (mono or
-stereo, 8 kHz to 384 kHz) and writes the result as a WAV file. Without INPUT it
-renders a built-in demo (drums, bass and chords, 48 kHz stereo).
+Runs the Plinker Lofi Toy Effect VST3 plug-in over audio files (WAV, RF64, W64,
+AIFF, FLAC, Ogg Vorbis, Opus, MP3, CAF and whatever else libsndfile reads; mono
+or stereo, 8 kHz to 384 kHz). Each output has its input's channels, sample rate,
+length, loop points, cue markers, broadcast info and text tags, as far as its
+type holds them. Without INPUT it renders a built-in demo (drums, bass and
+chords, 48 kHz stereo).
 
 Options:
-  -o, --output FILE     WAV file to write (default: INPUT-plinker.wav, or
-                        plinker-demo.wav for the demo)
+  -o, --output FILE     file to write; its extension picks the type: .wav, .flac,
+                        .aiff, .ogg, .opus or .mp3 (a name without one: WAV)
+  -o, --output DIR/     folder for the outputs (needed to gather several inputs'
+                        outputs elsewhere than beside them)
+                        Default: INPUT-plinker.wav beside each input, or
+                        plinker-demo.wav for the demo.
+  --format EXT          type of every output named after its input: wav, flac,
+                        aiff, ogg, opus or mp3 (default wav)
+  -j, --jobs N          files rendered side by side, one plug-in each (default:
+                        the number of cores); the output does not depend on it
   --set NAME=VALUE      set a parameter by name or ID with the text the plug-in
                         shows, e.g. --set filter=2.5k --set toy=60 (repeatable)
   --state FILE          load a saved plug-in state before applying --set
   --save-state FILE     save the plug-in state after --state and --set
   --list                print the parameters: range, default and current value
-  --bits 16|24|32       output sample format: 16 or 24-bit integer (rounded,
-                        no dither) or 32-bit float (default)
+  --bits 16|24|32       sample format where the type has a choice: 16 or 24-bit
+                        integer (rounded) or 32-bit float. WAV and AIFF: default
+                        32-bit float; FLAC: 16 or 24, default 24.
+  --dither              TPDF dither before rounding to 16 or 24-bit integers
+  --quality Q           lossy types (.ogg, .opus, .mp3): 0 (smallest) to 10
+                        (best), default 7
   --block N             samples per processing block, 1 to 65536 (default 512)
-  --plot FILE.png       draw waveforms and spectra of input and output
+  --plot FILE.png       draw waveforms and spectra of input and output (one
+                        input only)
   --seconds N           length of the demo in seconds (default 8)
   --plugin PATH         VST3 bundle to load (default: the one this program was
                         built with, else the first "Plinker Lofi Toy Effect.vst3"
@@ -148,6 +282,7 @@ Options:
   -h, --help            show this text
 
 With only --list or --save-state nothing is rendered unless INPUT, --output or
---plot is given as well.
+--plot is given as well. A file that fails is reported and the others go on;
+the exit status is 1 when any failed.
 )";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFileWriter.h"
 #include "DemoSignal.h"
 
 #include <juce_core/juce_core.h>
@@ -13,21 +14,29 @@ struct RenderOptions
         juce::String valueText;
     };
 
-    juce::File input;  // none: render the built-in demo
-    juce::File output; // none: derived from the input
-    juce::File plugin; // none: HostedPlugin::findDefaultBundle()
+    juce::Array<juce::File> inputs; // none: render the built-in demo
+    juce::File output;              // none: derived from each input
+    bool outputIsFolder = false;    // -o DIR/: outputs go there, named after their inputs
+    juce::String formatExtension;   // --format: the type of every output ("" for WAV, or -o's extension)
+    juce::File plugin;              // none: HostedPlugin::findDefaultBundle()
     juce::File plot;
     juce::File stateToLoad;
     juce::File stateToSave;
     juce::Array<Setting> settings;
-    int bitsPerSample = 32; // 32 means floating point
+    int bitsPerSample = 0; // 16, 24, or 32 for floating point; 0: the output type's default
+    double quality = 7.0;  // lossy output types, 0 to 10
+    bool dither = false;
     int blockSize = 512;
+    int jobs = 1; // files rendered side by side; parse() makes the number of cores the default
     double demoSeconds = DemoSignal::defaultSeconds;
     bool listParameters = false;
     bool showHelp = false;
 
     bool rendersAudio() const;
-    juce::File outputFile() const;
+
+    // The output of the input with that index (0 for the demo).
+    juce::File outputFile (int inputIndex = 0) const;
+    OutputSettings outputSettings() const;
 
     // Throws RenderError naming the offending argument.
     static RenderOptions parse (const juce::StringArray& arguments);

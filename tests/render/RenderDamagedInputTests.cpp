@@ -1,0 +1,179 @@
+// Damaged and hostile input files, each of a kind that once kept a reader busy for
+// minutes, made it allocate what a chunk claimed or divide by zero. Each must end, well
+// within the timeout below, in one clear error and no output, or in a render of the
+// audio the file really holds: never a crash or a hang.
+
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sndfile.h>
+
+using namespace RenderTest;
+
+namespace
+{
+void writeBigEndianChunk (juce::MemoryOutputStream& out, const char* name, const juce::MemoryBlock& body, int claimedSize = -1)
+{
+    out.write (name, 4);
+    out.writeIntBigEndian (claimedSize >= 0 ? claimedSize : static_cast<int> (body.getSize()));
+    out << body;
+}
+
+juce::MemoryBlock aiffComm (short bitsPerSample, int numFrames)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (1); // channels
+    comm.writeIntBigEndian (numFrames);
+    comm.writeShortBigEndian (bitsPerSample);
+    const unsigned char rate44100[] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    comm.write (rate44100, sizeof (rate44100));
+    return comm.getMemoryBlock();
+}
+
+juce::MemoryBlock aiffSound (int numFrames)
+{
+    juce::MemoryOutputStream sound;
+    sound.writeIntBigEndian (0); // offset
+    sound.writeIntBigEndian (0); // block size
+    sound.writeRepeatedByte (1, static_cast<size_t> (numFrames * 2));
+    return sound.getMemoryBlock();
+}
+
+// An AIFF of 16 mono frames with `extra` written by the caller after the sound data.
+void writeAiff (const juce::File& file, const std::function<void (juce::MemoryOutputStream&)>& extra)
+{
+    juce::MemoryOutputStream body;
+    body.write ("AIFF", 4);
+    writeBigEndianChunk (body, "COMM", aiffComm (16, 16));
+    writeBigEndianChunk (body, "SSND", aiffSound (16));
+    extra (body);
+
+    juce::MemoryOutputStream aiff;
+    writeBigEndianChunk (aiff, "FORM", body.getMemoryBlock());
+    file.replaceWithData (aiff.getData(), aiff.getDataSize());
+}
+
+// A mono 16-bit WAV at 44.1 kHz: its chunks after the format chunk come from the caller.
+void writeWav (const juce::File& file, const std::function<void (juce::MemoryOutputStream&)>& chunks)
+{
+    juce::MemoryOutputStream body;
+    body.write ("WAVEfmt ", 8);
+    body.writeInt (16);
+    body.writeShort (1); // PCM
+    body.writeShort (1); // channels
+    body.writeInt (44100);
+    body.writeInt (44100 * 2);
+    body.writeShort (2); // bytes per frame
+    body.writeShort (16);
+    chunks (body);
+
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (static_cast<int> (body.getDataSize()));
+    wav << body.getMemoryBlock();
+    file.replaceWithData (wav.getData(), wav.getDataSize());
+}
+
+void writeDataChunk (juce::MemoryOutputStream& wav, int numFrames, juce::uint32 claimedBytes)
+{
+    wav.write ("data", 4);
+    wav.writeInt (static_cast<int> (claimedBytes));
+
+    for (int i = 0; i < numFrames; ++i)
+        wav.writeShort (static_cast<short> ((i * 97) % 20000 - 10000));
+}
+
+// The first half of a file libsndfile wrote whole: what an interrupted copy leaves.
+void writeFirstHalf (const juce::File& file, int format, double sampleRate)
+{
+    const auto whole = file.getSiblingFile ("whole" + file.getFileExtension());
+    writeSoundFile (whole, testTone (2, static_cast<int> (sampleRate), sampleRate), sampleRate, format);
+    juce::MemoryBlock bytes;
+    whole.loadFileAsData (bytes);
+    whole.deleteFile();
+    file.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+}
+
+struct DamagedCase
+{
+    const char* name;
+    const char* fileName;
+    std::function<void (const juce::File&)> make;
+    const char* error;     // the error's text, or
+    int minimumLength = 0; // for a render: the fewest samples the output may have
+    int maximumLength = 0; // and the most
+};
+
+const DamagedCase damagedCases[] = {
+    // The cue chunk claims 2.5 GB of a 110-byte file (and there is no sound data).
+    { "HugeCueChunk", "cues.wav", [] (const juce::File& f) { writeWav (f, [] (auto& wav) { wav.write ("cue ", 4); wav.writeInt (static_cast<int> (0x95959595u)); wav.writeRepeatedByte (0x95, 64); }); },
+      "is not an audio file this program can read (libsndfile: Error in WAV file. No 'data' chunk marker" },
+    // A second COMM chunk, after the sound data, makes the samples zero bits wide.
+    { "ZeroBitSamples", "narrow.aiff", [] (const juce::File& f) { writeAiff (f, [] (auto& aiff) { writeBigEndianChunk (aiff, "COMM", aiffComm (0, 16)); }); },
+      "(libsndfile: File contains data in an unimplemented format" },
+    // MARK and COMT chunks that claim 65,535 entries in two bytes.
+    { "AiffMarkerCount", "marks.aiff", [] (const juce::File& f) { writeAiff (f, [] (auto& aiff) { aiff.write ("MARK", 4); aiff.writeIntBigEndian (2); aiff.writeShortBigEndian (-1); }); },
+      nullptr, 16, 16 },
+    { "AiffCommentCount", "comments.aiff", [] (const juce::File& f) { writeAiff (f, [] (auto& aiff) { aiff.write ("COMT", 4); aiff.writeIntBigEndian (2); aiff.writeShortBigEndian (-1); }); },
+      nullptr, 16, 16 },
+    // An INST chunk that claims nearly 4 GB.
+    { "AiffHugeInstrumentChunk", "inst.aiff", [] (const juce::File& f) { writeAiff (f, [] (auto& aiff) { aiff.write ("INST", 4); aiff.writeIntBigEndian (-16); aiff.writeRepeatedByte (0, 20); }); },
+      nullptr, 16, 16 },
+    // Sound data cut short of what its chunk claims: 1000 frames of a promised 48,000, or of 4 GB.
+    { "TruncatedWav", "short.wav", [] (const juce::File& f) { writeWav (f, [] (auto& wav) { writeDataChunk (wav, 1000, 96000); }); }, nullptr, 1000, 1000 },
+    { "WavDataClaims4GB", "claims.wav", [] (const juce::File& f) { writeWav (f, [] (auto& wav) { writeDataChunk (wav, 1000, 0xfffffff0u); }); }, nullptr, 1000, 1000 },
+    // Compressed files cut in half: the decoders stop where the data does.
+    { "TruncatedFlac", "half.flac", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100.0); }, nullptr, 4096, 44100 },
+    { "TruncatedMp3", "half.mp3", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100.0); }, nullptr, 4096, 44100 },
+    { "TruncatedOpus", "half.opus", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000.0); }, nullptr, 4096, 48000 },
+    { "TruncatedOggVorbis", "half.ogg", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100.0); }, nullptr, 4096, 44100 },
+};
+
+class RenderDamaged : public testing::TestWithParam<DamagedCase>
+{
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo (const DamagedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+} // namespace
+
+TEST_P (RenderDamaged, EndsInAClearErrorOrARenderOfWhatIsThere)
+{
+    const auto& row = GetParam();
+    ScratchFolder scratch;
+    row.make (scratch / row.fileName);
+
+    // A hang fails here, at the limit, instead of at the test's own timeout.
+    const auto result = run ("/usr/bin/timeout", { "60", PLINKER_RENDER_PROGRAM, row.fileName, "-o", "out.wav" }, scratch.folder);
+    ASSERT_NE (result.exitCode, 124) << "still reading after a minute";
+
+    if (row.error != nullptr)
+    {
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.err.startsWith ("plinker-render: error: ")) << result.err;
+        EXPECT_TRUE (result.err.contains (row.error)) << result.err;
+        EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << result.err;
+        EXPECT_FALSE ((scratch / "out.wav").exists());
+        EXPECT_EQ (scratch.files().size(), 1) << "left something behind";
+        return;
+    }
+
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto output = readAudio (scratch / "out.wav");
+    EXPECT_GE (output.samples.getNumSamples(), row.minimumLength);
+    EXPECT_LE (output.samples.getNumSamples(), row.maximumLength);
+
+    for (int channel = 0; channel < output.samples.getNumChannels(); ++channel)
+    {
+        const auto* samples = output.samples.getReadPointer (channel);
+        EXPECT_TRUE (std::all_of (samples, samples + output.samples.getNumSamples(), [] (float s) { return std::isfinite (s); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, RenderDamaged, testing::ValuesIn (damagedCases),
+                          [] (const testing::TestParamInfo<DamagedCase>& row) { return std::string (row.param.name); });

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// A file type plinker-render writes, chosen by the output's extension.
+struct OutputFormat
+{
+    const char* extensions; // the first is the one --format gives outputs, e.g. "aiff;aif"
+    const char* name;
+    int majorFormat;         // libsndfile's SF_FORMAT_*
+    int lossySubtype;        // libsndfile's codec for lossy types, else 0
+    const char* bitDepths;   // "16 24 32" (32 means float) where the type has a choice
+    int defaultBits;         // 0 for lossy types
+    bool holdsSamplerChunks; // loop points, cue markers and broadcast info (text tags: every type)
+
+    bool isLossy() const { return lossySubtype != 0; }
+    bool takesBits (int bits) const;
+    juce::String extension() const;
+
+    // libsndfile's format word for this type at the given depth (ignored when lossy).
+    int soundFileFormat (int bits) const;
+
+    // nullptr for an extension plinker-render does not write.
+    static const OutputFormat* forExtension (const juce::String& extensionWithOrWithoutDot);
+    static const OutputFormat* forFile (const juce::File& file);
+    static juce::String knownExtensions(); // ".wav, .flac, ..." for messages
+};
