@@ -29,14 +29,14 @@ function(plinker_add_plugin_sources target)
         ${source}/ParameterTable.cpp
         ${source}/ParameterText.cpp
         ${source}/PluginProcessor.cpp
-        ${source}/UntrustedText.cpp
-        ${source}/XmlNestingDepth.cpp
+        ${source}/state/UntrustedText.cpp
+        ${source}/state/XmlNestingDepth.cpp
         ${dsp}
         # The editor and its looks.
-        ${source}/EditorValueLabels.cpp
-        ${source}/HorizontalSliderLookAndFeel.cpp
-        ${source}/LabelFont.cpp
-        ${source}/PluginEditor.cpp
-        ${source}/SmallKnobLookAndFeel.cpp
-        ${source}/ValueLabelText.cpp)
+        ${source}/editor/EditorValueLabels.cpp
+        ${source}/editor/HorizontalSliderLookAndFeel.cpp
+        ${source}/editor/LabelFont.cpp
+        ${source}/editor/PluginEditor.cpp
+        ${source}/editor/SmallKnobLookAndFeel.cpp
+        ${source}/editor/ValueLabelText.cpp)
 endfunction()

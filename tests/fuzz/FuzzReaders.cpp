@@ -14,8 +14,8 @@
 #include "PluginProcessor.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
-#include "UntrustedText.h"
-#include "ValueLabelText.h"
+#include "editor/ValueLabelText.h"
+#include "state/UntrustedText.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "RenderError.h"
 #include "RenderJob.h"
-#include "UntrustedText.h"
+#include "state/UntrustedText.h"
 
 #include <juce_events/juce_events.h>
 
