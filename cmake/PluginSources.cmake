@@ -1,3 +1,16 @@
+# The preset table and the user preset files: the plug-in's editor uses them, and so do
+# host-side programs (plinker-render, the VST3 and LV2 preset makers), through the
+# plinker_presets library.
+set(PLINKER_PRESET_SOURCES
+    "${PROJECT_SOURCE_DIR}/source/ParameterTable.cpp"
+    "${PROJECT_SOURCE_DIR}/source/ParameterText.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/FactoryPresets.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/PresetValues.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/UserPresetFile.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/UserPresetFolder.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/UntrustedText.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/XmlNestingDepth.cpp")
+
 # The plug-in's own sources. The plug-in's shared-code library builds them, and so does
 # the fuzz program, against its own instrumented JUCE build.
 #
@@ -26,11 +39,9 @@ function(plinker_add_plugin_sources target)
     endif()
 
     target_sources(${target} PRIVATE
-        ${source}/ParameterTable.cpp
-        ${source}/ParameterText.cpp
+        ${PLINKER_PRESET_SOURCES}
         ${source}/PluginProcessor.cpp
-        ${source}/state/UntrustedText.cpp
-        ${source}/state/XmlNestingDepth.cpp
+        ${source}/presets/PresetParameters.cpp
         ${dsp}
         # The editor and its looks.
         ${source}/editor/EditorValueLabels.cpp
