@@ -1,3 +1,4 @@
+#include "PresetChoice.h"
 #include "RenderError.h"
 #include "RenderJob.h"
 #include "state/UntrustedText.h"
@@ -22,6 +23,12 @@ int main (int argc, char* argv[])
         if (options.showHelp)
         {
             std::cout << RenderOptions::usage();
+            return 0;
+        }
+
+        if (options.listPresets)
+        {
+            std::cout << PresetChoice::describeAll();
             return 0;
         }
 

@@ -7,6 +7,7 @@
 #include "PlotPicture.h"
 #include "PluginParameters.h"
 #include "PluginState.h"
+#include "PresetChoice.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "SignalSummary.h"
@@ -78,6 +79,9 @@ juce::String describeSettings (const RenderOptions& options)
     if (options.stateToLoad != juce::File())
         parts.add ("state " + options.stateToLoad.getFileName());
 
+    if (options.preset.isNotEmpty())
+        parts.add ("preset " + options.preset);
+
     for (const auto& setting : options.settings)
         parts.add (setting.parameter + "=" + setting.valueText);
 
@@ -87,6 +91,8 @@ juce::String describeSettings (const RenderOptions& options)
 
 void runRenderJob (const RenderOptions& options, std::ostream& report)
 {
+    const auto preset = options.preset.isNotEmpty() ? std::optional<Preset> (PresetChoice::find (options.preset)) : std::nullopt;
+
     std::unique_ptr<InputAudio> input;
 
     if (options.rendersAudio())
@@ -115,6 +121,10 @@ void runRenderJob (const RenderOptions& options, std::ostream& report)
         PluginState::set (plugin.getInstance(), stateToLoad);
 
     PluginParameters parameters (plugin.getInstance(), PluginState::parameterIds (PluginState::get (plugin.getInstance())));
+
+    if (preset)
+        for (size_t i = 0; i < preset->values.size(); ++i)
+            parameters.set (ParameterTable::all()[i].id, juce::String (preset->values[i], 3));
 
     for (const auto& setting : options.settings)
         parameters.set (setting.parameter, setting.valueText);

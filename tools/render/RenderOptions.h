@@ -19,11 +19,13 @@ struct RenderOptions
     juce::File plot;
     juce::File stateToLoad;
     juce::File stateToSave;
+    juce::String preset; // applied after the state and before the settings
     juce::Array<Setting> settings;
     int bitsPerSample = 32; // 32 means floating point
     int blockSize = 512;
     double demoSeconds = DemoSignal::defaultSeconds;
     bool listParameters = false;
+    bool listPresets = false;
     bool showHelp = false;
 
     bool rendersAudio() const;
