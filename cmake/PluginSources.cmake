@@ -44,10 +44,13 @@ function(plinker_add_plugin_sources target)
         ${source}/presets/PresetParameters.cpp
         ${dsp}
         # The editor and its looks.
+        ${source}/editor/EditorPresets.cpp
         ${source}/editor/EditorValueLabels.cpp
         ${source}/editor/HorizontalSliderLookAndFeel.cpp
         ${source}/editor/LabelFont.cpp
         ${source}/editor/PluginEditor.cpp
+        ${source}/editor/PresetMenu.cpp
+        ${source}/editor/PresetSavePanel.cpp
         ${source}/editor/SmallKnobLookAndFeel.cpp
         ${source}/editor/ValueLabelText.cpp)
 endfunction()
