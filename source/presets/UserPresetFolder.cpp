@@ -2,14 +2,29 @@
 
 #include "UserPresetFile.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 const char* const forbiddenCharacters = "/\\:*?\"<>|";
 constexpr int maxNameLength = 100;
 
+// Reading a named pipe or a device would wait for its writer, perhaps for ever.
+bool isPlainFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 UserPresetFolder::Entry readEntry (const juce::File& file)
 {
     UserPresetFolder::Entry entry { { file.getFileNameWithoutExtension(), {}, {} }, file, {} };
+
+    if (! isPlainFile (file))
+    {
+        entry.problem = "not a plain file";
+        return entry;
+    }
 
     if (file.getSize() > static_cast<juce::int64> (UserPresetFile::maxBytes))
     {
@@ -48,8 +63,8 @@ juce::File location()
     // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
     const auto xdgDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     const auto dataHome = juce::File::isAbsolutePath (xdgDataHome)
-                            ? juce::File (xdgDataHome)
-                            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+        ? juce::File (xdgDataHome)
+        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
 
     return dataHome.getChildFile ("Kobrix Audio").getChildFile ("Plinker Lofi Toy Effect").getChildFile ("Presets");
 }

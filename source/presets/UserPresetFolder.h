@@ -14,7 +14,7 @@ const char* const fileExtension = ".plinkerpreset";
 
 struct Entry
 {
-    Preset preset;      // its values are meaningful only without a problem
+    Preset preset; // its values are meaningful only without a problem
     juce::File file;
     juce::String problem; // why the file cannot be used, in words for the user
 };

@@ -100,7 +100,8 @@ juce::AudioBuffer<float> speech (double seconds)
             const auto pulse = phase - std::floor (phase) < 0.08 ? 1.0 : -0.087;
 
             // Voiced middle, a consonant's noise burst at the start, silence at the end.
-            const auto voicing = along < 0.15 ? 0.0 : along < 0.8 ? std::sin (juce::MathConstants<double>::pi * (along - 0.15) / 0.65) : 0.0;
+            const auto voicing = along < 0.15 ? 0.0 : along < 0.8 ? std::sin (juce::MathConstants<double>::pi * (along - 0.15) / 0.65)
+                                                                  : 0.0;
             const auto breath = along < 0.15 ? 0.25 * std::sin (juce::MathConstants<double>::pi * along / 0.15) : 0.0;
             const auto source = voicing * pulse;
             const auto voiced = 6.0 * f1.process (source) + 4.0 * f2.process (source) + 2.0 * f3.process (source);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -133,20 +134,24 @@ TEST (UserPresetFolder, SavesListsAndNamesTheFilesItCannotUse)
     folder.getChildFile (juce::String ("Zeta future") + UserPresetFolder::fileExtension)
         .replaceWithText (validFile().replace ("version=\"1\"", "version=\"7\""));
     folder.getChildFile ("notes.txt").replaceWithText ("not a preset");
+    // A named pipe would block whoever reads it until something writes to it.
+    ASSERT_EQ (mkfifo (folder.getChildFile (juce::String ("Pipe") + UserPresetFolder::fileExtension).getFullPathName().toRawUTF8(), 0600), 0);
 
     const auto entries = UserPresetFolder::list();
-    ASSERT_EQ (entries.size(), 3u);
+    ASSERT_EQ (entries.size(), 4u);
     EXPECT_EQ (entries[0].preset.name, "another one");
     EXPECT_EQ (entries[1].preset.name, "My Sound");
     EXPECT_EQ (entries[1].preset.values, values);
     EXPECT_TRUE (entries[1].problem.isEmpty());
-    EXPECT_EQ (entries[2].preset.name, "Zeta future");
-    EXPECT_TRUE (entries[2].problem.contains ("newer version")) << entries[2].problem;
+    EXPECT_EQ (entries[2].preset.name, "Pipe");
+    EXPECT_EQ (entries[2].problem, "not a plain file");
+    EXPECT_EQ (entries[3].preset.name, "Zeta future");
+    EXPECT_TRUE (entries[3].problem.contains ("newer version")) << entries[3].problem;
 
     // Saving again replaces the file.
     ASSERT_EQ (UserPresetFolder::save ("My Sound", PresetValues::defaults()), juce::String());
     EXPECT_EQ (UserPresetFolder::list()[1].preset.values, PresetValues::defaults());
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 4) << "no temporary files left";
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 5) << "no temporary files left";
 }
 
 TEST (UserPresetFolder, RefusesNamesThatAreNotPlainFileNames)
