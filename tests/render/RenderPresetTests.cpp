@@ -64,8 +64,11 @@ TEST (RenderPresets, ListsFactoryAndUserPresetsWithDescriptionsAndProblems)
     EXPECT_TRUE (scratch.files().isEmpty()) << "listing renders nothing";
 
     for (const auto& preset : FactoryPresets::all())
-        EXPECT_TRUE (result.out.contains (preset.name.paddedRight (' ', 23) + " factory  " + preset.description)) << preset.name << "\n"
-                                                                                                             << result.out;
+    {
+        const auto line = preset.name.paddedRight (' ', 23) + " factory  " + preset.description;
+        EXPECT_TRUE (result.out.contains (line)) << line << "\n"
+                                                 << result.out;
+    }
 
     EXPECT_TRUE (result.out.contains ("Mine                    user     my own")) << result.out;
     EXPECT_TRUE (result.out.contains ("From the future         user     cannot be used: made by a newer version")) << result.out;

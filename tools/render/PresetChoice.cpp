@@ -110,7 +110,14 @@ juce::String describeAll()
         line (preset.name, "factory", preset.description);
 
     for (const auto& entry : UserPresetFolder::list())
-        line (entry.preset.name, "user", entry.problem.isNotEmpty() ? "cannot be used: " + entry.problem : entry.preset.description.isNotEmpty() ? entry.preset.description : juce::String ("-"));
+    {
+        auto description = entry.preset.description.isNotEmpty() ? entry.preset.description : juce::String ("-");
+
+        if (entry.problem.isNotEmpty())
+            description = "cannot be used: " + entry.problem;
+
+        line (entry.preset.name, "user", description);
+    }
 
     return text;
 }
