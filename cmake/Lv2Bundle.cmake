@@ -48,3 +48,11 @@ add_custom_command(TARGET Plinker_LV2 POST_BUILD
         "$<TARGET_PROPERTY:Plinker,JUCE_VERSION>"
     VERBATIM)
 add_dependencies(Plinker_LV2 plinker-lv2-turtle)
+
+# The factory presets, declared in the bundle from the preset table once the Turtle above
+# is written (POST_BUILD commands run in the order they are added).
+add_subdirectory(tools/lv2-presets)
+add_custom_command(TARGET Plinker_LV2 POST_BUILD
+    COMMAND plinker-lv2-presets "${PLINKER_LV2_BUNDLE}" "${PLINKER_LV2_URI}"
+    VERBATIM)
+add_dependencies(Plinker_LV2 plinker-lv2-presets)

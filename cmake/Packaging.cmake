@@ -8,12 +8,10 @@
 #   share/icons/hicolor/<size>/apps       the app's menu entry, AppStream data and icons
 #   share/man/man1                        manual pages of both programs
 #   share/doc/plinker-lofi-toy-effect     copyright (every licence shipped) and changelog
-#   share/vst3/presets/<maker>/<product>  factory presets, when the build made them
+#   share/vst3/presets/<maker>/<product>  factory presets
 #
-# Factory presets: whatever target writes .vstpreset files into PLINKER_FACTORY_PRESETS_DIR
-# (set it before including this file, or leave the default) is installed from there; name
-# that target in PLINKER_FACTORY_PRESETS_TARGET so that scripts/package builds it first.
-# Without the folder the package simply has no presets.
+# The factory presets are the .vstpreset files Plinker_VST3_Presets writes into
+# PLINKER_VST3_PRESET_DIR.
 #
 # PLINKER_PACKAGED_TARGETS lists what must be built before packing; scripts/package builds
 # the target plinker_package_inputs, which depends on all of them.
@@ -22,9 +20,6 @@ set(PLINKER_PACKAGE_NAME plinker-lofi-toy-effect)
 set(PLINKER_APP_ID com.kobrix_audio.plinker)
 set(PLINKER_PRODUCT_NAME "Plinker Lofi Toy Effect")
 set(PLINKER_MAKER_NAME "Kobrix Audio")
-if(NOT DEFINED PLINKER_FACTORY_PRESETS_DIR)
-    set(PLINKER_FACTORY_PRESETS_DIR "${CMAKE_BINARY_DIR}/presets/factory")
-endif()
 
 set(packaging "${PROJECT_SOURCE_DIR}/packaging")
 set(generated "${CMAKE_BINARY_DIR}/packaging")
@@ -94,10 +89,7 @@ if(PLINKER_PACKAGE_TESTS)
 endif()
 add_custom_target(plinker_package_files ${in_all} ${changelog_check} DEPENDS ${icon_files} ${compressed_files})
 
-set(PLINKER_PACKAGED_TARGETS Plinker_VST3 Plinker_LV2 Plinker_Standalone plinker-render plinker_package_files)
-if(PLINKER_FACTORY_PRESETS_TARGET)
-    list(APPEND PLINKER_PACKAGED_TARGETS ${PLINKER_FACTORY_PRESETS_TARGET})
-endif()
+set(PLINKER_PACKAGED_TARGETS Plinker_VST3 Plinker_LV2 Plinker_VST3_Presets Plinker_Standalone plinker-render plinker_package_files)
 add_custom_target(plinker_package_inputs)
 add_dependencies(plinker_package_inputs ${PLINKER_PACKAGED_TARGETS})
 
@@ -109,9 +101,8 @@ install(TARGETS plinker-render RUNTIME DESTINATION bin)
 install(FILES "${packaging}/${PLINKER_APP_ID}.desktop" DESTINATION share/applications)
 install(FILES "${generated}/${PLINKER_APP_ID}.metainfo.xml" DESTINATION share/metainfo)
 install(FILES "${packaging}/copyright" "${changelog_gz}" DESTINATION share/doc/${PLINKER_PACKAGE_NAME})
-install(DIRECTORY "${PLINKER_FACTORY_PRESETS_DIR}/"
+install(DIRECTORY "${PLINKER_VST3_PRESET_DIR}/"
     DESTINATION "share/vst3/presets/${PLINKER_MAKER_NAME}/${PLINKER_PRODUCT_NAME}"
-    OPTIONAL
     FILES_MATCHING PATTERN "*.vstpreset")
 
 # Packing builds nothing by itself (scripts/package builds plinker_package_inputs first):

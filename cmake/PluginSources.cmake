@@ -1,3 +1,16 @@
+# The preset table and the user preset files: the plug-in's editor uses them, and so do
+# host-side programs (plinker-render, the VST3 and LV2 preset makers), through the
+# plinker_presets library.
+set(PLINKER_PRESET_SOURCES
+    "${PROJECT_SOURCE_DIR}/source/ParameterTable.cpp"
+    "${PROJECT_SOURCE_DIR}/source/ParameterText.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/FactoryPresets.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/PresetValues.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/UserPresetFile.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/UserPresetFolder.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/UntrustedText.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/XmlNestingDepth.cpp")
+
 # The plug-in's own sources. The plug-in's shared-code library builds them, and so does
 # the fuzz program, against its own instrumented JUCE build.
 #
@@ -25,18 +38,23 @@ function(plinker_add_plugin_sources target)
         list(APPEND dsp ${source}/dsp/isa/ToyKernelAvx2.cpp ${source}/dsp/isa/ToyKernelAvx512.cpp)
     endif()
 
-    target_sources(${target} PRIVATE
-        ${source}/ParameterTable.cpp
-        ${source}/ParameterText.cpp
+    set(own
+        ${PLINKER_PRESET_SOURCES}
         ${source}/PluginProcessor.cpp
-        ${source}/UntrustedText.cpp
-        ${source}/XmlNestingDepth.cpp
+        ${source}/presets/PresetParameters.cpp
         ${dsp}
         # The editor and its looks.
-        ${source}/EditorValueLabels.cpp
-        ${source}/HorizontalSliderLookAndFeel.cpp
-        ${source}/LabelFont.cpp
-        ${source}/PluginEditor.cpp
-        ${source}/SmallKnobLookAndFeel.cpp
-        ${source}/ValueLabelText.cpp)
+        ${source}/editor/EditorPresets.cpp
+        ${source}/editor/EditorValueLabels.cpp
+        ${source}/editor/HorizontalSliderLookAndFeel.cpp
+        ${source}/editor/LabelFont.cpp
+        ${source}/editor/PluginEditor.cpp
+        ${source}/editor/PresetMenu.cpp
+        ${source}/editor/PresetSavePanel.cpp
+        ${source}/editor/SmallKnobLookAndFeel.cpp
+        ${source}/editor/ValueLabelText.cpp)
+    # Files in the folders of source/ name each other from there. Only our own files get
+    # the path, so that JUCE's modules compile with the same command as before.
+    set_property(SOURCE ${own} APPEND PROPERTY INCLUDE_DIRECTORIES "${source}")
+    target_sources(${target} PRIVATE ${own})
 endfunction()

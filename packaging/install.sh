@@ -10,7 +10,7 @@
 # Where the files go:
 #   VST3 plug-in       ~/.vst3/Plinker Lofi Toy Effect.vst3
 #   LV2 plug-in        ~/.lv2/Plinker Lofi Toy Effect.lv2
-#   factory presets    ~/.vst3/presets/Kobrix Audio/Plinker Lofi Toy Effect (when shipped)
+#   factory presets    ~/.vst3/presets/Kobrix Audio/Plinker Lofi Toy Effect
 #   programs           ~/.local/bin/plinker-lofi-toy-effect, ~/.local/bin/plinker-render
 #   menu entry, icons, AppStream data, manual pages, licences
 #                      ~/.local/share/{applications,icons,metainfo,man,doc}

@@ -2,11 +2,11 @@
 
 #include "ParameterIDs.h"
 #include "ParameterTable.h"
-#include "PluginEditor.h"
-#include "UntrustedText.h"
-#include "XmlNestingDepth.h"
 #include "dsp/BlockSettings.h"
 #include "dsp/SignalChain.h"
+#include "editor/PluginEditor.h"
+#include "state/UntrustedText.h"
+#include "state/XmlNestingDepth.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Saved states are measured for nesting before JUCE's recursive XML reader sees them:
 // real depth, so that flat blocks with many elements restore and deep ones are refused.
 #include "ProcessorFixture.h"
-#include "XmlNestingDepth.h"
+#include "state/XmlNestingDepth.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 // Bytes from outside that should be UTF-8 and are not.
 #include "ProcessorFixture.h"
-#include "UntrustedText.h"
+#include "state/UntrustedText.h"
 
 #include <cstring>
 #include <memory>

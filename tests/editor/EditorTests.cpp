@@ -1,11 +1,11 @@
 #include "BinaryData.h"
 #include "EditorLayout.h"
-#include "HorizontalSliderLookAndFeel.h"
 #include "MessagePump.h"
 #include "PixelProbe.h"
-#include "PluginEditor.h"
 #include "ProcessorFixture.h"
-#include "SmallKnobLookAndFeel.h"
+#include "editor/HorizontalSliderLookAndFeel.h"
+#include "editor/PluginEditor.h"
+#include "editor/SmallKnobLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

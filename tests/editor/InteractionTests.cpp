@@ -2,11 +2,11 @@
 // that the X server delivers.
 #include "EditorLayout.h"
 #include "MessagePump.h"
-#include "PluginEditor.h"
 #include "ProcessorFixture.h"
-#include "ValueLabelText.h"
 #include "XErrors.h"
 #include "XTestInput.h"
+#include "editor/PluginEditor.h"
+#include "editor/ValueLabelText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Opening and closing the editor many times, as hosts do, while parameters move.
 #include "EditorLayout.h"
 #include "MessagePump.h"
-#include "PluginEditor.h"
 #include "ProcessorFixture.h"
 #include "XErrors.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

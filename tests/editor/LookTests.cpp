@@ -1,6 +1,6 @@
-#include "HorizontalSliderLookAndFeel.h"
 #include "PixelProbe.h"
-#include "SmallKnobLookAndFeel.h"
+#include "editor/HorizontalSliderLookAndFeel.h"
+#include "editor/SmallKnobLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "BinaryData.h"
 #include "ControlPlaces.h"
 #include "EditorLayout.h"
-#include "LabelFont.h"
+#include "editor/LabelFont.h"
 
 #include <gtest/gtest.h>
 

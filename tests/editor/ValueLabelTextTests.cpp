@@ -1,4 +1,4 @@
-#include "ValueLabelText.h"
+#include "editor/ValueLabelText.h"
 
 #include <gtest/gtest.h>
 

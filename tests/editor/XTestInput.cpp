@@ -34,15 +34,15 @@ void XTestInput::moveTo (juce::Point<int> screenPosition)
     flush();
 }
 
-void XTestInput::pressButton()
+void XTestInput::pressButton (unsigned int button)
 {
-    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent (display, button, True, CurrentTime);
     flush();
 }
 
-void XTestInput::releaseButton()
+void XTestInput::releaseButton (unsigned int button)
 {
-    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XTestFakeButtonEvent (display, button, False, CurrentTime);
     flush();
 }
 
@@ -61,6 +61,11 @@ void XTestInput::pressReturn()
 void XTestInput::pressEscape()
 {
     tapKeySym (XK_Escape);
+}
+
+void XTestInput::pressBackspace()
+{
+    tapKeySym (XK_BackSpace);
 }
 
 void XTestInput::tapKeySym (unsigned long keySym)

@@ -13,11 +13,13 @@ public:
     bool isAvailable() const;
 
     void moveTo (juce::Point<int> screenPosition);
-    void pressButton();
-    void releaseButton();
+    // Button 1 is the left button, 3 the right.
+    void pressButton (unsigned int button = 1);
+    void releaseButton (unsigned int button = 1);
     void typeText (const juce::String& text);
     void pressReturn();
     void pressEscape();
+    void pressBackspace();
 
 private:
     void tapKeySym (unsigned long keySym);

@@ -9,6 +9,7 @@
 //      deliver them)
 //   5  the bytes of an audio file plinker-render is asked to read (any type libsndfile
 //      reads), its samples and metadata
+//   6  the bytes of a user preset file
 // Any broken expectation aborts, so that the fuzzer keeps the input.
 #include "AudioMetadata.h"
 #include "InputAudio.h"
@@ -16,8 +17,9 @@
 #include "PluginProcessor.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
-#include "UntrustedText.h"
-#include "ValueLabelText.h"
+#include "editor/ValueLabelText.h"
+#include "presets/UserPresetFile.h"
+#include "state/UntrustedText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -224,6 +226,21 @@ void readAudioFile (const uint8_t* data, size_t size)
     {
     }
 }
+void readPresetFile (const uint8_t* data, size_t size)
+{
+    const auto reading = UserPresetFile::read (data, size);
+    require (reading.values.has_value() != reading.problem.isNotEmpty(), "a preset file gives values or a reason, not both");
+
+    if (! reading.values)
+        return;
+
+    require (PresetValues::outOfRange (*reading.values).isEmpty(), "a preset's values lie inside their ranges");
+
+    // What was read, written again, reads back the same.
+    const auto again = UserPresetFile::write (*reading.values, reading.description);
+    const auto reread = UserPresetFile::read (again.toRawUTF8(), again.getNumBytesAsUTF8());
+    require (reread.values.has_value() && PresetValues::match (*reread.values, *reading.values), "a written preset reads back");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -254,6 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case 3: readLabelText (text); break;
         case 4: parseRenderArguments (rest, restSize); break;
         case 5: readAudioFile (rest, restSize); break;
+        case 6: readPresetFile (rest, restSize); break;
         default: break;
     }
 

@@ -6,7 +6,7 @@
 // writes OUTPUT_DIR/editor.png and OUTPUT_DIR/editor-filter-label.png, SCALE times
 // the editor's 800 x 500 (default 1).
 #include "ParameterIDs.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <iostream>
 

@@ -1,6 +1,7 @@
+#include "PresetChoice.h"
 #include "RenderError.h"
 #include "RenderJob.h"
-#include "UntrustedText.h"
+#include "state/UntrustedText.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,6 +23,12 @@ int main (int argc, char* argv[])
         if (options.showHelp)
         {
             std::cout << RenderOptions::usage();
+            return 0;
+        }
+
+        if (options.listPresets)
+        {
+            std::cout << PresetChoice::describeAll();
             return 0;
         }
 

@@ -7,6 +7,7 @@
 #include "PlotPicture.h"
 #include "PluginParameters.h"
 #include "PluginState.h"
+#include "PresetChoice.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "SignalSummary.h"
@@ -56,6 +57,9 @@ juce::String describeSettings (const RenderOptions& options)
 
     if (options.stateToLoad != juce::File())
         parts.add ("state " + options.stateToLoad.getFileName());
+
+    if (options.preset.isNotEmpty())
+        parts.add ("preset " + options.preset);
 
     for (const auto& setting : options.settings)
         parts.add (setting.parameter + "=" + setting.valueText);
@@ -122,6 +126,8 @@ std::string joined (const std::vector<std::string>& names)
 
 int runRenderJob (const RenderOptions& options, std::ostream& report)
 {
+    const auto preset = options.preset.isNotEmpty() ? std::optional<Preset> (PresetChoice::find (options.preset)) : std::nullopt;
+
     // The inputs to render: files, or the demo (an empty file).
     juce::Array<juce::File> inputs = options.inputs;
 
@@ -173,6 +179,10 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             PluginState::set (plugin->getInstance(), stateToLoad);
 
         PluginParameters parameters (plugin->getInstance(), PluginState::parameterIds (PluginState::get (plugin->getInstance())));
+
+        if (preset)
+            for (size_t v = 0; v < preset->values.size(); ++v)
+                parameters.set (ParameterTable::all()[v].id, juce::String (preset->values[v], 3));
 
         for (const auto& setting : options.settings)
             parameters.set (setting.parameter, setting.valueText);

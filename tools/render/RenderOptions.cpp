@@ -146,6 +146,10 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             options.listParameters = true;
         else if (argument == "--dither")
             options.dither = true;
+        else if (argument == "--preset")
+            options.preset = value();
+        else if (argument == "--list-presets")
+            options.listPresets = true;
         else if (argument == "--set")
         {
             const auto setting = value();
@@ -264,6 +268,9 @@ Options:
   --set NAME=VALUE      set a parameter by name or ID with the text the plug-in
                         shows, e.g. --set filter=2.5k --set toy=60 (repeatable)
   --state FILE          load a saved plug-in state before applying --set
+  --preset NAME         apply a factory or user preset (any case) after --state
+                        and before --set
+  --list-presets        print the presets: name, factory or user, description
   --save-state FILE     save the plug-in state after --state and --set
   --list                print the parameters: range, default and current value
   --bits 16|24|32       sample format where the type has a choice: 16 or 24-bit

@@ -22,6 +22,7 @@ struct RenderOptions
     juce::File plot;
     juce::File stateToLoad;
     juce::File stateToSave;
+    juce::String preset; // applied after the state and before the settings
     juce::Array<Setting> settings;
     int bitsPerSample = 0; // 16, 24, or 32 for floating point; 0: the output type's default
     double quality = 7.0;  // lossy output types, 0 to 10
@@ -30,6 +31,7 @@ struct RenderOptions
     int jobs = 1; // files rendered side by side; parse() makes the number of cores the default
     double demoSeconds = DemoSignal::defaultSeconds;
     bool listParameters = false;
+    bool listPresets = false;
     bool showHelp = false;
 
     bool rendersAudio() const;

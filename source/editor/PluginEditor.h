@@ -2,11 +2,13 @@
 
 #include "HorizontalSliderLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "PresetSavePanel.h"
 #include "SmallKnobLookAndFeel.h"
 
 // The plug-in's fixed 800 x 500 window: the painted background, three horizontal
 // sliders (Toy, Bit, Filter) and three knobs (Input, Mix, Output), each bound to its
 // parameter, with a value label that shows while the pointer is near the control.
+// A right click elsewhere on the window opens the presets menu.
 class KRPlinkerToyEffectAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                public juce::Slider::Listener
 {
@@ -18,6 +20,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void sliderValueChanged (juce::Slider* slider) override;
+    void mouseDown (const juce::MouseEvent& event) override;
 
     // Rewrites every label that is shown or whose control is hovered or pressed.
     void updateLabelText();
@@ -115,6 +118,15 @@ private:
     KRPlinkerToyEffectAudioProcessor& audioProcessor;
 
     juce::Font labelFont;
+
+    // Presets: the menu, and the save dialog, made the first time it is needed so that
+    // the window at rest holds only its controls.
+    void showPresetMenu (juce::Point<int> screenPosition);
+    void openSavePanel();
+    void showPresetsFolder();
+    PresetSavePanel& savePanel();
+
+    std::unique_ptr<PresetSavePanel> presetSavePanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KRPlinkerToyEffectAudioProcessorEditor)
 };
