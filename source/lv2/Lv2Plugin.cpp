@@ -124,6 +124,8 @@ juce::RangedAudioParameter* Lv2Plugin::parameterForPort (uint32_t port) const
 void Lv2Plugin::activate()
 {
     // JUCE's listener lists grow on their first call: make that happen here, not in run().
+    const juce::ScopedValueSetter<bool> warmingUp (touchingParameters, true);
+
     for (auto* parameter : parameters)
     {
         if (parameter == nullptr)
