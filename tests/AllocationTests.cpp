@@ -2,11 +2,16 @@
 #include "ProcessorFixture.h"
 #include "dsp/ToyKernelChoice.h"
 
+#include <lv2/core/lv2.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <vector>
+
+#include <dlfcn.h>
 
 // glibc's own allocator entry points, under the names it exports besides malloc and friends.
 extern "C" void* __libc_malloc (std::size_t size);
@@ -203,4 +208,63 @@ TEST (RealTime, ProcessingAllocatesNothing)
         }
 
     plinker::chooseToyKernelPath (chosenPath.c_str());
+}
+
+// The LV2 bundle's library as a plain LV2 host runs it, with no host features: run() with
+// any number of samples, the control ports changing between calls, must allocate nothing.
+TEST (RealTime, Lv2RunAllocatesNothing)
+{
+    auto* library = dlopen (PLINKER_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+    const auto descriptorOf = reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor"));
+    ASSERT_NE (descriptorOf, nullptr);
+    const auto* descriptor = descriptorOf (0);
+
+    const LV2_Feature* noFeatures[] { nullptr };
+    auto* instance = descriptor->instantiate (descriptor, 48000.0, PLINKER_LV2_BUNDLE, noFeatures);
+    ASSERT_NE (instance, nullptr);
+
+    // Audio in 0-1, out 2-3, the six parameters 4-9, enabled 10, latency 11.
+    constexpr uint32_t longest = 5000;
+    std::vector<float> audio (4 * longest);
+    float controls[8] { 0.0f, 100.0f, 18000.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0f };
+
+    for (uint32_t port = 0; port < 4; ++port)
+        descriptor->connect_port (instance, port, audio.data() + port * longest);
+
+    for (uint32_t port = 4; port < 12; ++port)
+        descriptor->connect_port (instance, port, &controls[port - 4]);
+
+    descriptor->activate (instance);
+    juce::Random random (9);
+
+    for (const auto length : { 1u, 7u, 1024u, longest })
+    {
+        allocations = 0;
+
+        for (int call = 0; call < 200; ++call)
+        {
+            // Every parameter moves, within its range and beyond it, and bypass toggles.
+            controls[0] = random.nextFloat() * 120.0f;
+            controls[1] = random.nextFloat() * 100.0f;
+            controls[2] = 50.0f + random.nextFloat() * 20000.0f;
+            controls[3] = random.nextFloat() * 60.0f - 30.0f;
+            controls[4] = random.nextFloat() * 100.0f;
+            controls[5] = call % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : random.nextFloat() * 48.0f - 24.0f;
+            controls[6] = call % 5 == 0 ? 0.0f : 1.0f;
+
+            for (uint32_t i = 0; i < 2 * length; ++i)
+                audio[i] = random.nextFloat() - 0.5f;
+
+            counting = true;
+            descriptor->run (instance, length);
+            counting = false;
+        }
+
+        EXPECT_EQ (allocations.load(), 0) << "runs of " << length;
+    }
+
+    descriptor->deactivate (instance);
+    descriptor->cleanup (instance);
+    dlclose (library);
 }

@@ -123,6 +123,19 @@ juce::RangedAudioParameter* Lv2Plugin::parameterForPort (uint32_t port) const
 
 void Lv2Plugin::activate()
 {
+    // JUCE's listener lists grow on their first call: make that happen here, not in run().
+    const juce::ScopedValueSetter<bool> warmingUp (touchingParameters, true);
+
+    for (auto* parameter : parameters)
+    {
+        if (parameter == nullptr)
+            continue;
+
+        const auto value = parameter->getValue();
+        parameter->setValueNotifyingHost (value < 0.5f ? 1.0f : 0.0f);
+        parameter->setValueNotifyingHost (value);
+    }
+
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
     work.setSize (static_cast<int> (Lv2Ports::numAudioChannels), blockSize);

@@ -28,6 +28,9 @@ public:
     // The processor parameter behind a control port, or nullptr for any other port.
     juce::RangedAudioParameter* parameterForPort (uint32_t port) const;
 
+    // True while activate() moves the parameters to and fro: no change a host should hear of.
+    bool isTouchingParameters() const { return touchingParameters; }
+
 private:
     void applyControlPorts();
     void processChunk (uint32_t start, uint32_t length);
@@ -61,6 +64,7 @@ private:
     juce::AudioBuffer<float> work;
     juce::MidiBuffer noMidi;
     bool active = false;
+    bool touchingParameters = false;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Plugin)
 };

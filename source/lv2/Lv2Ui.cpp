@@ -115,7 +115,7 @@ uint32_t Lv2Ui::portForParameter (int parameterIndex) const
 // changes, on the UI thread, go to the host: the audio thread's come from the ports.
 void Lv2Ui::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (applyingHostValue || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (applyingHostValue || plugin.isTouchingParameters() || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     const auto port = portForParameter (parameterIndex);

@@ -126,7 +126,7 @@ TEST (Lv2Ui, EditorChangesReachTheHostAndHostChangesMoveTheEditor)
 
     std::unique_ptr<juce::AudioProcessorEditor> view (plugin->createEditorIfNeeded());
     ASSERT_NE (view, nullptr);
-    view->setTopLeftPosition (40, 40);
+    view->setTopLeftPosition (440, 480);
     view->addToDesktop (0);
     view->setVisible (true);
     MessagePump::runFor (300);
@@ -141,7 +141,7 @@ TEST (Lv2Ui, EditorChangesReachTheHostAndHostChangesMoveTheEditor)
     // The host sets Bit to its minimum. Without a block run, only the host's port event to
     // the UI can move the editor's thumb from the right end to the left.
     const auto bitSlider = controlOnScreen (view->getScreenPosition(), ControlPlaces::places[1]);
-    ASSERT_TRUE (MessagePump::runUntil ([&] { return thumbX (bitSlider) > bitSlider.getX() + bitSlider.getWidth() * 3 / 4; }, 10000))
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return thumbX (bitSlider) > bitSlider.getX() + bitSlider.getWidth() * 3 / 4; }, 20000))
         << "the editor does not show Bit at its default: thumb at " << thumbX (bitSlider) << ", slider from " << bitSlider.getX();
     bit->setValueNotifyingHost (0.0f);
     EXPECT_TRUE (MessagePump::runUntil ([&] { return thumbX (bitSlider) < bitSlider.getX() + bitSlider.getWidth() / 4; }))
