@@ -1,5 +1,6 @@
 // The processor's output against the chain as first written (tests/reference), bit for bit,
 // on every instruction-set path this processor has.
+#include "CpuPaths.h"
 #include "ProcessorFixture.h"
 #include "ReferenceChain.h"
 #include "dsp/RoundHalfAway.h"
@@ -361,19 +362,25 @@ TEST (ToyKernelChoice, EveryNameChoosesItsPathWhenTheProcessorHasIt)
     EXPECT_FALSE (plinker::chooseToyKernelPath ("no such path"));
 }
 
-// Run by ctest with PLINKER_SIMD set; picks the fastest path without it.
+TEST (ToyKernelChoice, OffersEveryPathTheCpuCanRun)
+{
+    EXPECT_EQ (availablePaths(), pathsTheCpuCanRun());
+}
+
+// Run by ctest with PLINKER_SIMD set to each name, and unset: then the fastest path the
+// CPU can run is taken.
 TEST (ToyKernelChoice, FollowsTheEnvironment)
 {
-    const auto available = availablePaths();
+    const auto cpuPaths = pathsTheCpuCanRun();
     const auto* forced = std::getenv ("PLINKER_SIMD");
     const std::string chosen = plinker::chosenToyKernelPath().name;
 
     if (forced == nullptr)
-        EXPECT_EQ (chosen, available.back());
+        EXPECT_EQ (chosen, cpuPaths.back());
     else if (std::strcmp (forced, "portable") == 0)
-        EXPECT_EQ (chosen, available.front());
-    else if (std::find (available.begin(), available.end(), forced) != available.end())
+        EXPECT_EQ (chosen, cpuPaths.front());
+    else if (std::find (cpuPaths.begin(), cpuPaths.end(), forced) != cpuPaths.end())
         EXPECT_EQ (chosen, forced);
     else
-        EXPECT_EQ (chosen, available.back()) << "a path the processor lacks is ignored";
+        EXPECT_EQ (chosen, cpuPaths.back()) << "a path the CPU lacks is ignored";
 }

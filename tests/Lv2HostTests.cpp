@@ -94,11 +94,17 @@ protected:
         return signal;
     }
 
-    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin)
+    // Settings, where given, are made once the plug-in is prepared, as a host does: JUCE's
+    // LV2 hosting makes a new instance in prepareToPlay and gives it the control port values
+    // it last wrote, which only running a block writes.
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Settings* settings = nullptr)
     {
         auto audio = testSignal();
         juce::MidiBuffer noMidi;
         plugin.prepareToPlay (sampleRate, blockSize);
+
+        if (settings != nullptr)
+            apply (plugin, *settings);
 
         for (int start = 0; start < audio.getNumSamples(); start += blockSize)
         {
@@ -164,11 +170,15 @@ TEST_F (Lv2Host, PublishesTheSixParametersWithTheVst3RangesAndDefaults)
         std::cout << "parameter: " << p->getName (100) << " " << p->getText (0.0f, 100) << " to " << p->getText (1.0f, 100)
                   << ", default " << p->getText (p->getDefaultValue(), 100) << "\n";
 
-    // The six and the host's bypass switch. LV2 keeps no order of parameters: the host
-    // lists them by their URIs.
+    // The six control ports in the VST3's order, then the host's bypass switch: the port
+    // LV2 designates as "enabled", which JUCE's hosting turns into its bypass parameter.
     ASSERT_EQ (lv2->getParameters().size(), 7);
+    for (size_t i = 0; i < std::size (parameterRanges); ++i)
+        EXPECT_EQ (lv2->getParameters()[static_cast<int> (i)]->getName (100), parameterRanges[i].name);
+
     ASSERT_NE (lv2->getBypassParameter(), nullptr);
-    EXPECT_EQ (lv2->getBypassParameter()->getName (100), "Bypass");
+    EXPECT_EQ (lv2->getBypassParameter(), lv2->getParameters()[6]);
+    EXPECT_EQ (lv2->getBypassParameter()->getValue(), 0.0f);
 
     for (const auto& expected : parameterRanges)
     {
@@ -205,11 +215,8 @@ TEST_F (Lv2Host, OutputIsBitIdenticalToTheVst3)
         ASSERT_NE (lv2, nullptr);
         ASSERT_NE (vst3, nullptr);
 
-        apply (*lv2, settings);
-        apply (*vst3, settings);
-
-        const auto lv2Output = render (*lv2);
-        const auto vst3Output = render (*vst3);
+        const auto lv2Output = render (*lv2, &settings);
+        const auto vst3Output = render (*vst3, &settings);
 
         float largestDifference = 0.0f;
         EXPECT_TRUE (identical (lv2Output, vst3Output, largestDifference)) << label << ": largest difference " << largestDifference;
@@ -222,6 +229,40 @@ TEST_F (Lv2Host, OutputIsBitIdenticalToTheVst3)
     }
 }
 
+TEST_F (Lv2Host, ParameterValuesReadBackWhatWasSetAndDriveTheSound)
+{
+    auto lv2 = loadLv2();
+    auto vst3 = loadVst3();
+    ASSERT_NE (lv2, nullptr);
+    ASSERT_NE (vst3, nullptr);
+
+    const Settings settings { 64.5f, 22.2f, 777.0f, 4.5f, 35.0f, -2.5f };
+    const auto lv2Output = render (*lv2, &settings);
+
+    for (size_t i = 0; i < settings.size(); ++i)
+        EXPECT_EQ (findParameter (*lv2, parameterRanges[i].name)->getCurrentValueAsText().getFloatValue(), settings[i]) << parameterRanges[i].name;
+
+    float largestDifference = 0.0f;
+    EXPECT_TRUE (identical (lv2Output, render (*vst3, &settings), largestDifference)) << "largest difference " << largestDifference;
+}
+
+TEST_F (Lv2Host, BypassPassesTheInputThroughUnchanged)
+{
+    auto lv2 = loadLv2();
+    ASSERT_NE (lv2, nullptr);
+    // One block writes the switch to the "enabled" port, which the render's preparation keeps.
+    lv2->prepareToPlay (sampleRate, blockSize);
+    lv2->getBypassParameter()->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer noMidi;
+    lv2->processBlock (block, noMidi);
+
+    const Settings settings { 70.0f, 35.0f, 3500.0f, 3.0f, 90.0f, 0.0f };
+
+    float largestDifference = 0.0f;
+    EXPECT_TRUE (identical (render (*lv2, &settings), testSignal(), largestDifference)) << "largest difference " << largestDifference;
+}
+
 TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
 {
     auto first = loadLv2();
@@ -231,10 +272,8 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
 
     // Values on the parameters' own steps, which a restore snaps to.
     const Settings settings { 37.5f, 42.1f, 1234.0f, -6.5f, 80.0f, 3.2f };
-    apply (*first, settings);
-
-    // The host hands parameter changes to an LV2 plug-in with the next block it runs.
-    render (*first);
+    // The host keeps the control ports' values and saves them.
+    render (*first, &settings);
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
@@ -243,7 +282,6 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
     std::cout << "LV2 state as the host saves it:\n"
               << state.toString() << "\n";
 
-    // The host learns the restored values from the plug-in while it runs.
     const auto restoredOutput = render (*second);
 
     for (size_t i = 0; i < settings.size(); ++i)
@@ -256,10 +294,8 @@ TEST_F (Lv2Host, StateSavedThroughTheHostRestoresIntoASecondInstance)
     // The restored instance sounds as the VST3 with the same settings.
     auto vst3 = loadVst3();
     ASSERT_NE (vst3, nullptr);
-    apply (*vst3, settings);
-
     float largestDifference = 0.0f;
-    EXPECT_TRUE (identical (restoredOutput, render (*vst3), largestDifference)) << "largest difference " << largestDifference;
+    EXPECT_TRUE (identical (restoredOutput, render (*vst3, &settings), largestDifference)) << "largest difference " << largestDifference;
 }
 
 int main (int argc, char** argv)

@@ -2,6 +2,9 @@
 #include "ProcessorFixture.h"
 #include "UntrustedText.h"
 
+#include <cstring>
+#include <memory>
+
 TEST (UntrustedText, BrokenSequencesBecomeReplacementCharacters)
 {
     const juce::String replacement = juce::String::charToString (0xfffd);
@@ -41,4 +44,39 @@ TEST (UntrustedText, AStateEndingInABrokenSequenceStillRestores)
     KRPlinkerToyEffectAudioProcessor processor;
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     EXPECT_EQ (plainValue (processor, "mix"), 25.0f);
+}
+
+// A sequence cut short by the end of the buffer, with no terminating zero after it: the
+// reader must stop at the given length, even where the next byte in memory would complete it.
+TEST (UntrustedText, SequencesCutByTheEndOfTheBufferBecomeReplacementCharacters)
+{
+    const juce::String replacement = juce::String::charToString (0xfffd);
+
+    const struct
+    {
+        std::string whole;
+        int kept;
+    } cases[] = {
+        { "ab\xf0\x9f\x8e\xb5", 5 },
+        { "ab\xf0\x9f\x8e\xb5", 4 },
+        { "ab\xf0\x9f\x8e\xb5", 3 },
+        { "ab\xe2\x82\xac", 4 },
+        { "ab\xe2\x82\xac", 3 },
+        { "ab\xc3\xa9", 3 },
+    };
+
+    for (const auto& [whole, kept] : cases)
+    {
+        juce::String expected ("ab");
+        for (int i = 2; i < kept; ++i)
+            expected += replacement;
+
+        // The completing bytes lie right behind the given length.
+        EXPECT_EQ (textFromUntrustedUTF8 (whole.data(), kept), expected) << kept << " of " << whole;
+
+        // A heap buffer of exactly that length: AddressSanitizer sees any read past it.
+        const auto exact = std::make_unique<char[]> (static_cast<size_t> (kept));
+        std::memcpy (exact.get(), whole.data(), static_cast<size_t> (kept));
+        EXPECT_EQ (textFromUntrustedUTF8 (exact.get(), kept), expected) << kept << " of " << whole;
+    }
 }

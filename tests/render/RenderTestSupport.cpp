@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,10 +62,27 @@ Result reference (const juce::StringArray& arguments, const juce::File& director
     return run (PLINKER_REFERENCE_PROGRAM, arguments, directory);
 }
 
-ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plinker-render-test", {}))
+namespace
 {
-    folder.createDirectory();
+// mkdtemp picks and creates the name in one step, so test processes running side by side
+// never share a folder (a check for a free name followed by a create would race).
+juce::File makeUniqueFolder()
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plinker-render-test-XXXXXX").getFullPathName().toStdString();
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        ADD_FAILURE() << "cannot make a scratch folder from " << pattern << ": " << std::strerror (errno);
+        return {};
+    }
+
+    return juce::File (pattern);
+}
+} // namespace
+
+ScratchFolder::ScratchFolder()
+    : folder (makeUniqueFolder())
+{
 }
 
 ScratchFolder::~ScratchFolder()
