@@ -1,5 +1,7 @@
 #include "ReferenceChain.h"
 
+#include "SeparateRoundingTanh.h"
+
 #include <cmath>
 
 ReferenceChain::Channel::Channel()
@@ -115,7 +117,7 @@ void ReferenceChain::processChannel (Channel& channel, float* samples, int numSa
         for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
         {
             const auto x = up[i] + settings.bias;
-            up[i] = (x > 0.1f || x < -0.1f) ? 0.8f * std::tanh (2.0f * x) : 3.0f * x;
+            up[i] = (x > 0.1f || x < -0.1f) ? 0.8f * referenceTanh (2.0f * x) : 3.0f * x;
         }
 
         channel.oversampler->processSamplesDown (block);

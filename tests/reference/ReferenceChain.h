@@ -7,8 +7,9 @@
 #include <vector>
 
 // The signal chain as it was first written: one stage after the other with the framework's
-// own oversampler, filter and gains, and std::tanh. The processor must give the same bits;
-// the exactness tests and the benchmark measure it against this.
+// own oversampler, filter and gains, and std::tanh (x86-64's: see SeparateRoundingTanh.h).
+// The processor must give the same bits; the exactness tests and the benchmark measure it
+// against this.
 class ReferenceChain
 {
 public:

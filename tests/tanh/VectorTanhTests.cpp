@@ -1,5 +1,7 @@
 // The vectorised tanh against the C library's tanhf for every float, and the Toy shaper
-// against its scalar expression, on every instruction-set path this CPU can run.
+// against its scalar expression, on every instruction-set path this CPU can run. The C
+// library's tanhf is x86-64's, written out on other processors (SeparateRoundingTanh.h).
+#include "SeparateRoundingTanh.h"
 #include "VectorTanhPaths.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,12 @@
 
 #if defined(__x86_64__)
 # include <xmmintrin.h>
+#endif
+
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr bool cLibraryIsX86 = true;
+#else
+constexpr bool cLibraryIsX86 = false;
 #endif
 
 namespace
@@ -122,6 +130,14 @@ public:
 #if defined(__x86_64__)
         previous = _mm_getcsr();
         _mm_setcsr (flushDenormals ? (previous | 0x8040u) : (previous & ~0x8040u));
+#elif defined(__aarch64__)
+        // FPCR's FZ bit, which JUCE's ScopedNoDenormals sets there.
+        asm volatile("mrs %0, fpcr"
+                     : "=r"(previous));
+        const uint64_t mode = flushDenormals ? (previous | fpcrFlushToZero) : (previous & ~fpcrFlushToZero);
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(mode));
 #else
         (void) flushDenormals;
 #endif
@@ -131,6 +147,10 @@ public:
     {
 #if defined(__x86_64__)
         _mm_setcsr (previous);
+#elif defined(__aarch64__)
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(previous));
 #endif
     }
 
@@ -138,7 +158,12 @@ public:
     ScopedFloatMode& operator= (const ScopedFloatMode&) = delete;
 
 private:
+#if defined(__aarch64__)
+    static constexpr uint64_t fpcrFlushToZero = uint64_t { 1 } << 24;
+    uint64_t previous = 0;
+#else
     unsigned int previous = 0;
+#endif
 };
 
 constexpr uint32_t blockSize = 1u << 16;
@@ -172,7 +197,7 @@ TEST (VectorTanh, EqualsTheCLibraryForEveryFloatOnEveryPath)
             for (uint32_t i = 0; i < blockSize; ++i)
             {
                 input[i] = floatFromBits (inputBits (block, i));
-                expected[i] = std::tanh (input[i]);
+                expected[i] = referenceTanh (input[i]);
             }
 
             for (size_t p = 0; p < paths.size(); ++p)
@@ -236,7 +261,7 @@ TEST (VectorTanh, EqualsTheCLibraryInWholeVectorsOfTheUsualSizesOnEveryPath)
             for (uint32_t i = 0; i < blockSize; ++i)
             {
                 input[i] = floatFromBits (sign | std::min (start + i, last));
-                expected[i] = std::tanh (input[i]);
+                expected[i] = referenceTanh (input[i]);
             }
 
             for (size_t p = 0; p < paths.size(); ++p)
@@ -251,10 +276,74 @@ TEST (VectorTanh, EqualsTheCLibraryInWholeVectorsOfTheUsualSizesOnEveryPath)
         EXPECT_EQ (differences[p], 0u) << paths[p].name;
 }
 
+// Every 251st bit pattern (the last block wraps round to the start): all of tanh's ranges
+// in both signs, in vectors whose lanes straddle the edges between ranges. The exhaustive
+// test above is too slow under an emulator; this one runs there.
+TEST (VectorTanh, EqualsTheCLibraryOnADenseSampleOnEveryPath)
+{
+    constexpr uint32_t stride = 251;
+    const auto paths = pathsOfThisCpu();
+    std::vector<float> input (blockSize), expected (blockSize), actual (blockSize);
+    std::vector<uint64_t> differences (paths.size());
+    uint64_t checked = 0;
+
+    for (uint64_t start = 0; start < (uint64_t { 1 } << 32); start += uint64_t { stride } * blockSize)
+    {
+        for (uint32_t i = 0; i < blockSize; ++i)
+        {
+            const auto bits = start + uint64_t { stride } * i;
+            input[i] = floatFromBits ((uint32_t) bits);
+            expected[i] = referenceTanh (input[i]);
+        }
+
+        for (size_t p = 0; p < paths.size(); ++p)
+        {
+            paths[p].tanhBlock (input.data(), actual.data(), (int) blockSize);
+            const auto count = countDifferences (expected.data(), actual.data(), blockSize);
+            if (count > 0 && differences[p] == 0)
+            {
+                const auto i = (size_t) (std::mismatch (expected.begin(), expected.end(), actual.begin(), sameResult).first
+                                         - expected.begin());
+                ADD_FAILURE() << paths[p].name << ": input " << input[i] << " (0x" << std::hex << bitsOf (input[i])
+                              << "): tanhf gives 0x" << bitsOf (expected[i]) << ", the path 0x" << bitsOf (actual[i]);
+            }
+            differences[p] += count;
+        }
+        checked += blockSize;
+    }
+
+    EXPECT_GT (checked, (uint64_t { 1 } << 32) / stride - blockSize);
+    for (size_t p = 0; p < paths.size(); ++p)
+        EXPECT_EQ (differences[p], 0u) << paths[p].name;
+}
+
+// The method written out, which stands in for the C library's on other processors, is the
+// very tanhf of x86-64's C library on every 7th float and in whole runs of the usual sizes.
+TEST (SeparateRoundingTanh, EqualsX86CLibrary)
+{
+    if (! cLibraryIsX86)
+        GTEST_SKIP() << "needs x86-64's C library";
+
+    uint64_t differences = 0;
+    uint32_t first = 0;
+    const auto check = [&] (uint32_t bits) {
+        const float x = floatFromBits (bits);
+        if (! sameResult (std::tanh (x), separate_rounding::tanh (x)) && differences++ == 0)
+            first = bits;
+    };
+
+    for (uint64_t bits = 0; bits < (uint64_t { 1 } << 32); bits += 7)
+        check ((uint32_t) bits);
+    for (uint32_t bits = bitsOf (0.1f); bits <= bitsOf (10.0f); ++bits)
+        check (bits), check (bits | 0x80000000u);
+
+    EXPECT_EQ (differences, 0u) << "first at 0x" << std::hex << first;
+}
+
 float scalarShape (float sample, float bias)
 {
     const float x = sample + bias;
-    return (x > 0.1f || x < -0.1f) ? 0.8f * std::tanh (2.0f * x) : 3.0f * x;
+    return (x > 0.1f || x < -0.1f) ? 0.8f * referenceTanh (2.0f * x) : 3.0f * x;
 }
 
 // The biases the Toy parameter produces on its 0.1 % grid, computed as the processor does.
