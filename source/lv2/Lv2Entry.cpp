@@ -1,4 +1,5 @@
 // The two C entry points LV2 hosts look up in the bundle's library: the plug-in and its UI.
+#include "Lv2Features.h"
 #include "Lv2Plugin.h"
 #include "Lv2Ui.h"
 
@@ -8,15 +9,6 @@
 
 namespace
 {
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-
-    return nullptr;
-}
-
 Lv2Plugin& pluginOf (LV2_Handle handle) { return *static_cast<Lv2Plugin*> (handle); }
 Lv2Ui& uiOf (LV2UI_Handle handle) { return *static_cast<Lv2Ui*> (handle); }
 
@@ -45,8 +37,8 @@ const LV2UI_Descriptor uiDescriptor {
     PLINKER_LV2_URI "#ui",
     [] (const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle {
         // Both are required features in ui.ttl; a host that offers neither gets no UI.
-        auto* plugin = static_cast<Lv2Plugin*> (const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)));
-        auto* parent = const_cast<void*> (findFeature (features, LV2_UI__parent));
+        auto* plugin = static_cast<Lv2Plugin*> (const_cast<void*> (findLv2Feature (features, LV2_INSTANCE_ACCESS_URI)));
+        auto* parent = const_cast<void*> (findLv2Feature (features, LV2_UI__parent));
 
         if (plugin == nullptr || parent == nullptr || std::strcmp (pluginUri, PLINKER_LV2_URI) != 0)
             return nullptr;

@@ -2,6 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "Lv2Plugin.h"
+#include "Lv2Features.h"
 
 #include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
 
@@ -11,7 +12,6 @@
 #include <lv2/urid/urid.h>
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -23,15 +23,6 @@ struct Lv2Plugin::MessageThreadReference
 
 namespace
 {
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-
-    return nullptr;
-}
-
 // An integer option's value, if the host gave that option as an atom:Int or atom:Long.
 std::optional<int64_t> integerOption (const LV2_Options_Option* options, const LV2_URID_Map& map, const char* key)
 {
@@ -57,8 +48,8 @@ std::optional<int64_t> integerOption (const LV2_Options_Option* options, const L
 
 int Lv2Plugin::maximumBlockSize (const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
-    const auto* options = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
+    const auto* map = static_cast<const LV2_URID_Map*> (findLv2Feature (features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*> (findLv2Feature (features, LV2_OPTIONS__options));
 
     if (map == nullptr || options == nullptr)
         return defaultMaximumBlockSize;

@@ -2,6 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "Lv2Ui.h"
+#include "Lv2Features.h"
 
 #include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
 
@@ -25,24 +26,12 @@ void Lv2UiEventLoop::processPendingEvents()
 #endif
 }
 
-namespace
-{
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-
-    return nullptr;
-}
-} // namespace
-
 Lv2Ui::Lv2Ui (Lv2Plugin& pluginToEdit, LV2UI_Write_Function write, LV2UI_Controller hostController, void* parentWindow, const LV2_Feature* const* features)
     : plugin (pluginToEdit),
       writeFunction (write),
       controller (hostController),
-      hostResize (static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize))),
-      hostTouch (static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch))),
+      hostResize (static_cast<const LV2UI_Resize*> (findLv2Feature (features, LV2_UI__resize))),
+      hostTouch (static_cast<const LV2UI_Touch*> (findLv2Feature (features, LV2_UI__touch))),
       editor (plugin.getProcessor().createEditorIfNeeded())
 {
     if (editor == nullptr)
