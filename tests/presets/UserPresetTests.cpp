@@ -115,7 +115,7 @@ TEST (UserPresetFolder, FollowsXdgDataHome)
     setenv ("XDG_DATA_HOME", "/srv/data", 1);
     EXPECT_EQ (UserPresetFolder::location(), juce::File ("/srv/data/Kobrix Audio/Plinker Lofi Toy Effect/Presets"));
 
-    // The base directory specification says to ignore a relative path.
+    // A relative XDG_DATA_HOME is not a usable place: the default stands.
     setenv ("XDG_DATA_HOME", "relative/data", 1);
     EXPECT_EQ (UserPresetFolder::location(), home.getChildFile (".local/share/Kobrix Audio/Plinker Lofi Toy Effect/Presets"));
     unsetenv ("XDG_DATA_HOME");
