@@ -129,5 +129,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # found by build ID under /usr/lib/debug/.build-id).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+# The package is for the processor the build is for (arm64 from scripts/build-arm64), and
+# that processor's binutils split off the symbols.
+execute_process(COMMAND dpkg-architecture -t "${CMAKE_LIBRARY_ARCHITECTURE}" -q DEB_HOST_ARCH
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_OBJCOPY_EXECUTABLE "${CMAKE_OBJCOPY}")
+set(CPACK_READELF_EXECUTABLE "${CMAKE_READELF}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
