@@ -21,7 +21,11 @@ foreach(sanitizer thread address)
         list(APPEND build_args --target ${target})
     endforeach()
 
-    set(sub_build "${CMAKE_BINARY_DIR}/sanitizer-${sanitizer}")
+    # Beside this build rather than inside it: every JUCE build first compiles JUCE's
+    # helper tool (juceaide) for itself, the same program each time, and at the same depth
+    # its compile commands are this build's, so ccache hands it back instead of compiling
+    # it twice more.
+    set(sub_build "${CMAKE_BINARY_DIR}-sanitizer-${sanitizer}")
     ExternalProject_Add(plinker_${sanitizer}_sanitizer_build
         SOURCE_DIR "${CMAKE_SOURCE_DIR}"
         BINARY_DIR "${sub_build}"
