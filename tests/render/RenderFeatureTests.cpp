@@ -187,6 +187,11 @@ const SettingCase settingCases[] = {
 class RenderSetting : public testing::TestWithParam<SettingCase>
 {
 };
+
+void PrintTo (const SettingCase& row, std::ostream* out)
+{
+    *out << row.setting;
+}
 } // namespace
 
 TEST_P (RenderSetting, TakesTheValueAndWarnsWhenItClamps)
