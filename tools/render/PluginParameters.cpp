@@ -14,12 +14,14 @@ juce::String vst3NumberFor (const juce::String& id)
     return juce::String (juce::VST3ClientExtensions::convertJuceParameterId (id, true));
 }
 
-// This plug-in's own description of a hosted parameter, found by its name.
+// This plug-in's own description of a hosted parameter, found by its ID; nullptr for
+// a parameter of another plug-in (--plugin).
 const ParameterTable::Parameter* describedInTable (const juce::AudioProcessorParameter& parameter)
 {
-    for (const auto& entry : ParameterTable::all())
-        if (parameter.getName (textLength).equalsIgnoreCase (entry.name))
-            return &entry;
+    if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        for (const auto& entry : ParameterTable::all())
+            if (hosted->getParameterID() == vst3NumberFor (entry.id))
+                return &entry;
 
     return nullptr;
 }
