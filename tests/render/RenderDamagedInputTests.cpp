@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sndfile.h>
 
@@ -85,15 +86,26 @@ void writeDataChunk (juce::MemoryOutputStream& wav, int numFrames, juce::uint32 
         wav.writeShort (static_cast<short> ((i * 97) % 20000 - 10000));
 }
 
-// The first half of a file libsndfile wrote whole: what an interrupted copy leaves.
+// A second of stereo test tone, as libsndfile writes it whole.
+void writeWhole (const juce::File& file, int format, double sampleRate)
+{
+    writeSoundFile (file, testTone (2, static_cast<int> (sampleRate), sampleRate), sampleRate, format);
+}
+
+// The first half of a file: what an interrupted copy leaves.
+void copyFirstHalf (const juce::File& whole, const juce::File& half)
+{
+    juce::MemoryBlock bytes;
+    whole.loadFileAsData (bytes);
+    half.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+}
+
 void writeFirstHalf (const juce::File& file, int format, double sampleRate)
 {
     const auto whole = file.getSiblingFile ("whole" + file.getFileExtension());
-    writeSoundFile (whole, testTone (2, static_cast<int> (sampleRate), sampleRate), sampleRate, format);
-    juce::MemoryBlock bytes;
-    whole.loadFileAsData (bytes);
+    writeWhole (whole, format, sampleRate);
+    copyFirstHalf (whole, file);
     whole.deleteFile();
-    file.replaceWithData (bytes.getData(), bytes.getSize() / 2);
 }
 
 struct DamagedCase
@@ -104,6 +116,7 @@ struct DamagedCase
     const char* error;     // the error's text, or
     int minimumLength = 0; // for a render: the fewest samples the output may have
     int maximumLength = 0; // and the most
+    bool cutShort = false; // the render warns that the input ends before its header says
 };
 
 const DamagedCase damagedCases[] = {
@@ -122,13 +135,13 @@ const DamagedCase damagedCases[] = {
     { "AiffHugeInstrumentChunk", "inst.aiff", [] (const juce::File& f) { writeAiff (f, [] (auto& aiff) { aiff.write ("INST", 4); aiff.writeIntBigEndian (-16); aiff.writeRepeatedByte (0, 20); }); },
       nullptr, 16, 16 },
     // Sound data cut short of what its chunk claims: 1000 frames of a promised 48,000, or of 4 GB.
-    { "TruncatedWav", "short.wav", [] (const juce::File& f) { writeWav (f, [] (auto& wav) { writeDataChunk (wav, 1000, 96000); }); }, nullptr, 1000, 1000 },
-    { "WavDataClaims4GB", "claims.wav", [] (const juce::File& f) { writeWav (f, [] (auto& wav) { writeDataChunk (wav, 1000, 0xfffffff0u); }); }, nullptr, 1000, 1000 },
+    { "TruncatedWav", "short.wav", [] (const juce::File& f) { writeWav (f, [] (auto& wav) { writeDataChunk (wav, 1000, 96000); }); }, nullptr, 1000, 1000, true },
+    { "WavDataClaims4GB", "claims.wav", [] (const juce::File& f) { writeWav (f, [] (auto& wav) { writeDataChunk (wav, 1000, 0xfffffff0u); }); }, nullptr, 1000, 1000, true },
     // Compressed files cut in half: the decoders stop where the data does.
-    { "TruncatedFlac", "half.flac", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100.0); }, nullptr, 4096, 44100 },
-    { "TruncatedMp3", "half.mp3", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100.0); }, nullptr, 4096, 44100 },
-    { "TruncatedOpus", "half.opus", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000.0); }, nullptr, 4096, 48000 },
-    { "TruncatedOggVorbis", "half.ogg", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100.0); }, nullptr, 4096, 44100 },
+    { "TruncatedFlac", "half.flac", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100.0); }, nullptr, 4096, 44100, true },
+    { "TruncatedMp3", "half.mp3", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100.0); }, nullptr, 4096, 44100, true },
+    { "TruncatedOpus", "half.opus", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000.0); }, nullptr, 4096, 48000, true },
+    { "TruncatedOggVorbis", "half.ogg", [] (const juce::File& f) { writeFirstHalf (f, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100.0); }, nullptr, 4096, 44100, true },
 };
 
 class RenderDamaged : public testing::TestWithParam<DamagedCase>
@@ -168,6 +181,16 @@ TEST_P (RenderDamaged, EndsInAClearErrorOrARenderOfWhatIsThere)
     EXPECT_GE (output.samples.getNumSamples(), row.minimumLength);
     EXPECT_LE (output.samples.getNumSamples(), row.maximumLength);
 
+    if (row.cutShort)
+    {
+        EXPECT_TRUE (result.err.startsWith ("plinker-render: warning: '" + (scratch / row.fileName).getFullPathName() + "'")) << result.err;
+        EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << result.err;
+    }
+    else
+    {
+        EXPECT_EQ (result.err, "");
+    }
+
     for (int channel = 0; channel < output.samples.getNumChannels(); ++channel)
     {
         const auto* samples = output.samples.getReadPointer (channel);
@@ -177,3 +200,101 @@ TEST_P (RenderDamaged, EndsInAClearErrorOrARenderOfWhatIsThere)
 
 INSTANTIATE_TEST_SUITE_P (Files, RenderDamaged, testing::ValuesIn (damagedCases),
                           [] (const testing::TestParamInfo<DamagedCase>& row) { return std::string (row.param.name); });
+
+namespace
+{
+// A type that states its length in its header or, for Ogg, marks where its stream ends.
+struct StatedLengthCase
+{
+    const char* name;
+    const char* extension;
+    int format;
+    double sampleRate;
+    bool vbri = false; // the MP3's Info header made a VBRI header, as Fraunhofer's encoders write
+};
+
+// Turns the Info header in the first frame of an MP3 libsndfile wrote into a VBRI header
+// stating the same stream size.
+void makeVbri (const juce::File& mp3)
+{
+    juce::MemoryBlock bytes;
+    mp3.loadFileAsData (bytes);
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+    size_t frameStart = 0;
+
+    while (frameStart + 1 < bytes.getSize() && ! (data[frameStart] == 0xff && (data[frameStart + 1] & 0xe0) == 0xe0))
+        ++frameStart;
+
+    size_t tag = frameStart;
+
+    while (tag + 4 < bytes.getSize() && std::memcmp (data + tag, "Info", 4) != 0 && std::memcmp (data + tag, "Xing", 4) != 0)
+        ++tag;
+
+    ASSERT_LE (tag + 120, bytes.getSize()) << "no Info header";
+    std::memset (data + tag, 0, 120);
+
+    juce::MemoryOutputStream vbri;
+    vbri.write ("VBRI", 4);
+    vbri.writeShortBigEndian (1);    // version
+    vbri.writeShortBigEndian (1105); // delay
+    vbri.writeShortBigEndian (75);   // quality
+    vbri.writeIntBigEndian (static_cast<int> (bytes.getSize() - frameStart));
+    vbri.writeIntBigEndian (0); // frames: not used here
+    std::memcpy (data + frameStart + 36, vbri.getData(), vbri.getDataSize());
+    mp3.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+const StatedLengthCase statedLengthCases[] = {
+    { "Wav", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100.0 },
+    { "WavFloat", "wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000.0 },
+    { "Rf64", "wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 48000.0 },
+    { "Aiff", "aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100.0 },
+    { "Flac", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100.0 },
+    { "Mp3", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100.0 },
+    { "Mp3Vbri", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100.0, true },
+    { "OggVorbis", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100.0 },
+    { "Opus", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000.0 },
+};
+
+class RenderCutShort : public testing::TestWithParam<StatedLengthCase>
+{
+};
+
+void PrintTo (const StatedLengthCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+} // namespace
+
+TEST_P (RenderCutShort, WarnsOnceWhereTheWholeFileRendersSilently)
+{
+    const auto& row = GetParam();
+    ScratchFolder scratch;
+    const auto whole = scratch / (juce::String ("whole.") + row.extension);
+    const auto half = scratch / (juce::String ("half.") + row.extension);
+    writeWhole (whole, row.format, row.sampleRate);
+
+    if (row.vbri)
+        makeVbri (whole);
+
+    copyFirstHalf (whole, half);
+
+    const auto wholeResult = render ({ whole.getFileName(), "-o", "whole-out.wav" }, scratch.folder);
+    ASSERT_EQ (wholeResult.exitCode, 0) << wholeResult.err;
+    EXPECT_EQ (wholeResult.err, "");
+
+    const auto halfResult = render ({ half.getFileName(), "-o", "half-out.wav" }, scratch.folder);
+    ASSERT_EQ (halfResult.exitCode, 0) << halfResult.err;
+    const auto lines = juce::StringArray::fromLines (halfResult.err.trimEnd());
+    ASSERT_EQ (lines.size(), 1) << halfResult.err;
+    EXPECT_TRUE (lines[0].startsWith ("plinker-render: warning: '" + half.getFullPathName() + "' ")) << lines[0];
+
+    // It says how much of the input there was, which is all the output has.
+    const auto length = readAudio (scratch / "half-out.wav").samples.getNumSamples();
+    EXPECT_GT (length, 0);
+    EXPECT_LT (length, static_cast<int> (row.sampleRate));
+    EXPECT_TRUE (lines[0].contains (" after " + juce::String (length) + " ")) << lines[0] << " (output: " << length << " samples)";
+}
+
+INSTANTIATE_TEST_SUITE_P (Types, RenderCutShort, testing::ValuesIn (statedLengthCases),
+                          [] (const testing::TestParamInfo<StatedLengthCase>& row) { return std::string (row.param.name); });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 using namespace RenderTest;
@@ -156,3 +157,130 @@ TEST (RenderProgress, ShowsABarOnATerminalOnly)
     ASSERT_EQ (redirected.exitCode, 0);
     EXPECT_EQ (redirected.err, "");
 }
+
+namespace
+{
+// --set values: with the units the plug-in shows, any case; beyond the range, clamped
+// with a warning that names the range.
+struct SettingCase
+{
+    const char* setting;
+    const char* parameter; // its name in --list
+    const char* listed;    // its current value there
+    const char* warning;   // after "plinker-render: warning: ", or empty
+};
+
+const SettingCase settingCases[] = {
+    { "filter=2.5k", "Filter", "2.5k", "" },
+    { "filter=2500 Hz", "Filter", "2.5k", "" },
+    { "filter=2.5 kHz", "Filter", "2.5k", "" },
+    { "filter=2.5K", "Filter", "2.5k", "" },
+    { "input=-3 dB", "Input", "-3.0", "" },
+    { "toy=60%", "Toy", "60.0", "" },
+    { "mix=60 %", "Mix", "60.0", "" },
+    { "toy=1000", "Toy", "100.0", "toy=1000 is outside 0 % to 100 %; using 100 %" },
+    { "bit=1e999", "Bit", "100", "bit=1e999 is outside 5 % to 100 %; using 100 %" },
+    { "filter=50 Hz", "Filter", "100", "filter=50 Hz is outside 100 Hz to 18000 Hz; using 100 Hz" },
+    { "Output=-30 dB", "Output", "-24.0", "Output=-30 dB is outside -24 dB to 24 dB; using -24 dB" },
+};
+
+class RenderSetting : public testing::TestWithParam<SettingCase>
+{
+};
+
+void PrintTo (const SettingCase& row, std::ostream* out)
+{
+    *out << row.setting;
+}
+} // namespace
+
+TEST_P (RenderSetting, TakesTheValueAndWarnsWhenItClamps)
+{
+    const auto& row = GetParam();
+    ScratchFolder scratch;
+    const auto result = render ({ "--list", "--set", row.setting }, scratch.folder);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto warning = juce::String (row.warning);
+    EXPECT_EQ (result.err, warning.isEmpty() ? juce::String() : "plinker-render: warning: " + warning + "\n");
+
+    juce::String current;
+
+    for (const auto& line : juce::StringArray::fromLines (result.out))
+        if (line.startsWith (juce::String (row.parameter) + " "))
+            current = line.fromLastOccurrenceOf (" ", false, false);
+
+    EXPECT_EQ (current, row.listed) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, RenderSetting, testing::ValuesIn (settingCases),
+                          [] (const testing::TestParamInfo<SettingCase>& row) { return juce::String (row.index).paddedLeft ('0', 2).toStdString() + "_" + juce::String (row.param.setting).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
+
+namespace
+{
+// Output types for a render of an input that holds NaN and infinite samples.
+struct NonFiniteCase
+{
+    const char* name;
+    juce::StringArray options;
+};
+
+const NonFiniteCase nonFiniteCases[] = {
+    { "FloatWav", { "-o", "out.wav" } },
+    { "Wav16", { "-o", "out.wav", "--bits", "16" } },
+    { "Flac", { "-o", "out.flac" } },
+    { "OggVorbis", { "-o", "out.ogg" } },
+};
+
+class RenderNonFinite : public testing::TestWithParam<NonFiniteCase>
+{
+};
+
+void PrintTo (const NonFiniteCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+} // namespace
+
+TEST_P (RenderNonFinite, RendersThemAsSilenceWithOneWarning)
+{
+    const auto& row = GetParam();
+    ScratchFolder scratch;
+    auto audio = demoAudio (24000);
+
+    // Four samples that are not numbers, the first at frame 1000 in both channels.
+    audio.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (1, 1000, -std::numeric_limits<float>::infinity());
+    audio.setSample (0, 5000, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (1, 12000, std::numeric_limits<float>::infinity());
+    writeAudio (scratch / "broken.wav", audio, 48000.0, 32);
+
+    // The clean input holds silence where the broken one holds the samples.
+    audio.setSample (0, 1000, 0.0f);
+    audio.setSample (1, 1000, 0.0f);
+    audio.setSample (0, 5000, 0.0f);
+    audio.setSample (1, 12000, 0.0f);
+    writeAudio (scratch / "clean.wav", audio, 48000.0, 32);
+
+    const juce::StringArray settings { "--set", "toy=60", "--set", "bit=40", "--set", "filter=2.5k", "--set", "mix=80" };
+    auto brokenArguments = settings;
+    brokenArguments.add ("broken.wav");
+    brokenArguments.addArray (row.options);
+    const auto broken = render (brokenArguments, scratch.folder);
+    ASSERT_EQ (broken.exitCode, 0) << broken.err;
+    EXPECT_EQ (broken.err, "plinker-render: warning: '" + (scratch / "broken.wav").getFullPathName() + "' holds 4 samples that are not numbers (NaN or infinity), the first at sample 1000 (0.021 s); they were rendered as silence\n");
+    const auto fromBroken = readSoundFile (scratch / row.options[1]).samples;
+
+    auto cleanArguments = settings;
+    cleanArguments.add ("clean.wav");
+    cleanArguments.addArray (row.options);
+    const auto clean = render (cleanArguments, scratch.folder);
+    ASSERT_EQ (clean.exitCode, 0) << clean.err;
+    EXPECT_EQ (clean.err, "");
+
+    // Nothing of them stays in the plug-in: the render is that of the clean input, bit for bit.
+    EXPECT_EQ (compareExactly (fromBroken, readSoundFile (scratch / row.options[1]).samples), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Outputs, RenderNonFinite, testing::ValuesIn (nonFiniteCases),
+                          [] (const testing::TestParamInfo<NonFiniteCase>& row) { return std::string (row.param.name); });

@@ -111,3 +111,86 @@ TEST (RenderBits, IntegerOutputIsTheFloatRenderRoundedAndClipped)
         EXPECT_GT (clipped, 0) << "the input never reached full scale";
     }
 }
+
+namespace
+{
+// Integer outputs that clip: the warning counts the samples, and its advice avoids it.
+struct ClippingCase
+{
+    const char* name;
+    const char* output;
+    int bits;
+    bool floatAdvised; // the type holds float samples
+};
+
+const ClippingCase clippingCases[] = {
+    { "Wav16", "out.wav", 16, true },
+    { "Wav24", "out.wav", 24, true },
+    { "Aiff24", "out.aiff", 24, true },
+    { "Flac16", "out.flac", 16, false },
+};
+
+class RenderClipping : public testing::TestWithParam<ClippingCase>
+{
+};
+
+void PrintTo (const ClippingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+juce::StringArray joined (juce::StringArray first, const juce::StringArray& second)
+{
+    first.addArray (second);
+    return first;
+}
+} // namespace
+
+TEST_P (RenderClipping, IsCountedOnceWithAdviceThatAvoidsIt)
+{
+    const auto& row = GetParam();
+    ScratchFolder scratch;
+    writeAudio (scratch / "in.wav", demoAudio (24000), 48000.0, 32);
+    const juce::StringArray loud { "in.wav", "--set", "toy=60", "--set", "bit=60", "--set", "output=12" };
+
+    // A float render says nothing: it holds every sample as it is.
+    const auto floatRender = render (joined (loud, { "-o", "float.wav" }), scratch.folder);
+    ASSERT_EQ (floatRender.exitCode, 0) << floatRender.err;
+    EXPECT_EQ (floatRender.err, "");
+    const auto reference = readAudio (scratch / "float.wav").samples;
+
+    const auto scale = static_cast<double> (1 << (row.bits - 1));
+    int clipped = 0;
+
+    for (int channel = 0; channel < reference.getNumChannels(); ++channel)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+        {
+            const auto steps = std::round (reference.getSample (channel, i) * scale);
+            clipped += steps < -scale || steps > scale - 1.0 ? 1 : 0;
+        }
+
+    ASSERT_GT (clipped, 0) << "the render never passed full scale";
+    const auto peak = juce::Decibels::gainToDecibels (static_cast<double> (reference.getMagnitude (0, reference.getNumSamples())));
+
+    const auto clipping = render (joined (loud, { "-o", row.output, "--bits", juce::String (row.bits) }), scratch.folder);
+    ASSERT_EQ (clipping.exitCode, 0) << clipping.err;
+    const auto lines = juce::StringArray::fromLines (clipping.err.trimEnd());
+    ASSERT_EQ (lines.size(), 1) << clipping.err;
+    const auto& warning = lines[0];
+    EXPECT_TRUE (warning.startsWith ("plinker-render: warning: " + juce::String (clipped) + " of " + juce::String (reference.getNumSamples() * 2)
+                                     + " samples of '" + (scratch / row.output).getFullPathName() + "' clipped at " + juce::String (row.bits) + " bits"))
+        << warning;
+    EXPECT_TRUE (warning.contains ("(peak +" + juce::String (peak, 1) + " dBFS)")) << warning;
+    EXPECT_EQ (warning.contains ("a float output (--bits 32)"), row.floatAdvised) << warning;
+
+    // The advised Output setting renders the same file without a clipped sample.
+    const auto advised = warning.fromFirstOccurrenceOf ("--set ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (advised.startsWith ("output=")) << warning;
+    const auto quieter = render (joined (loud, { "--set", advised, "-o", row.output, "--bits", juce::String (row.bits) }), scratch.folder);
+    ASSERT_EQ (quieter.exitCode, 0) << quieter.err;
+    EXPECT_EQ (quieter.err, "");
+    EXPECT_LT (readSoundFile (scratch / row.output).samples.getMagnitude (0, reference.getNumSamples()), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Outputs, RenderClipping, testing::ValuesIn (clippingCases),
+                          [] (const testing::TestParamInfo<ClippingCase>& row) { return std::string (row.param.name); });

@@ -90,7 +90,10 @@ void AudioFileWriter::write (const juce::AudioBuffer<float>& audio, int numSampl
 
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < numSamples; ++i)
-                floats[static_cast<size_t> (i * numChannels + channel)] = audio.getSample (channel, i);
+            {
+                const auto sample = audio.getSample (channel, i);
+                floats[static_cast<size_t> (i * numChannels + channel)] = std::isfinite (sample) ? sample : 0.0f;
+            }
 
         written = sf_writef_float (handle.get(), floats.data(), numSamples);
     }
@@ -110,6 +113,7 @@ void AudioFileWriter::write (const juce::AudioBuffer<float>& audio, int numSampl
                     steps += dither.next();
 
                 integers[static_cast<size_t> (i * numChannels + channel)] = toInteger (steps, settings.bitsPerSample);
+                clipping.add (std::isfinite (sample) ? sample : 0.0f, std::round (steps) < -scale || std::round (steps) > scale - 1.0);
             }
 
         written = sf_writef_int (handle.get(), integers.data(), numSamples);

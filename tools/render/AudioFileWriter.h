@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioMetadata.h"
+#include "ClippedSamples.h"
 #include "OutputFormat.h"
 #include "PendingFile.h"
 #include "SoundFile.h"
@@ -22,8 +23,8 @@ struct OutputSettings
 };
 
 // The rendered audio as a file of the chosen type, through libsndfile. Integers are the
-// float render rounded to the nearest step (after dither when asked for) and clipped. The
-// file appears at its target only when finish() is reached.
+// float render rounded to the nearest step (after dither when asked for) and clipped; a
+// sample that is not a number is written as silence. The file appears at its target only when finish() is reached.
 class AudioFileWriter
 {
 public:
@@ -40,6 +41,7 @@ public:
     // The input's metadata by name (AudioMetadata::describe): what the output holds, what not.
     const std::vector<std::string>& getKeptMetadata() const { return kept; }
     const std::vector<std::string>& getDroppedMetadata() const { return dropped; }
+    const ClippedSamples& getClipping() const { return clipping; }
 
 private:
     PendingFile file;
@@ -50,4 +52,5 @@ private:
     std::vector<float> floats;
     std::vector<int> integers;
     TpdfDither dither;
+    ClippedSamples clipping;
 };

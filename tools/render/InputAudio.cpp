@@ -27,6 +27,10 @@ std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
 
     auto input = check (SoundFileReader::openFile (file), file.getFullPathName());
     input->description = file.getFileName();
+    juce::FileInputStream bytes (file);
+
+    if (bytes.openedOk())
+        input->completeness = InputCompleteness::examine (bytes, input->reader->getFormat(), input->length);
     return input;
 }
 
@@ -34,6 +38,8 @@ std::unique_ptr<InputAudio> InputAudio::openMemory (const void* data, size_t siz
 {
     auto input = check (SoundFileReader::openMemory (data, size, name), name);
     input->description = name;
+    juce::MemoryInputStream bytes (data, size, false);
+    input->completeness = InputCompleteness::examine (bytes, input->reader->getFormat(), input->length);
     return input;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioMetadata.h"
+#include "InputCompleteness.h"
 #include "SoundFileReader.h"
 
 #include <limits>
@@ -29,6 +30,9 @@ public:
     juce::String getDescription() const { return description; }
     AudioMetadata getMetadata() const { return reader != nullptr ? reader->readMetadata() : AudioMetadata(); }
 
+    // Empty when the input gave all it states, else a sentence about what it lacks.
+    std::string describeShortfall (const std::string& name, juce::int64 framesRead) const { return completeness.describeShortfall (name, framesRead); }
+
     // Fills the first numSamples samples of every channel of `destination` with the next
     // samples; returns how many the input had, fewer only where a file ends before its
     // header said it would.
@@ -45,4 +49,5 @@ private:
     juce::int64 length = 0;
     juce::int64 position = 0;
     juce::String description;
+    InputCompleteness completeness;
 };

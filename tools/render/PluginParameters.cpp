@@ -1,6 +1,8 @@
 #include "PluginParameters.h"
 
+#include "ParameterTable.h"
 #include "RenderError.h"
+#include "SettingText.h"
 
 namespace
 {
@@ -10,6 +12,23 @@ constexpr int textLength = 64;
 juce::String vst3NumberFor (const juce::String& id)
 {
     return juce::String (juce::VST3ClientExtensions::convertJuceParameterId (id, true));
+}
+
+// This plug-in's own description of a hosted parameter, found by its ID; nullptr for
+// a parameter of another plug-in (--plugin).
+const ParameterTable::Parameter* describedInTable (const juce::AudioProcessorParameter& parameter)
+{
+    if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        for (const auto& entry : ParameterTable::all())
+            if (hosted->getParameterID() == vst3NumberFor (entry.id))
+                return &entry;
+
+    return nullptr;
+}
+
+juce::String withUnit (double number, const juce::String& unit)
+{
+    return juce::String (number) + " " + unit;
 }
 } // namespace
 
@@ -33,19 +52,6 @@ PluginParameters::PluginParameters (juce::AudioPluginInstance& plugin, const juc
     }
 }
 
-bool PluginParameters::startsWithNumber (const juce::String& text)
-{
-    auto rest = text.trimStart();
-
-    if (rest.startsWithChar ('+') || rest.startsWithChar ('-'))
-        rest = rest.substring (1);
-
-    if (rest.startsWithChar ('.'))
-        rest = rest.substring (1);
-
-    return juce::CharacterFunctions::isDigit (rest[0]);
-}
-
 juce::AudioProcessorParameter* PluginParameters::find (const juce::String& nameOrId) const
 {
     for (int i = 0; i < parameters.size(); ++i)
@@ -61,7 +67,7 @@ juce::AudioProcessorParameter* PluginParameters::find (const juce::String& nameO
     return nullptr;
 }
 
-void PluginParameters::set (const juce::String& nameOrId, const juce::String& valueText)
+std::string PluginParameters::set (const juce::String& nameOrId, const juce::String& valueText)
 {
     auto* parameter = find (nameOrId);
 
@@ -76,11 +82,36 @@ void PluginParameters::set (const juce::String& nameOrId, const juce::String& va
                            + names.joinIntoString (", ").toStdString() + ")");
     }
 
-    if (! startsWithNumber (valueText))
-        throw RenderError ("value '" + valueText.toStdString() + "' for " + parameter->getName (textLength).toStdString()
-                           + " is not a number");
+    const auto* described = describedInTable (*parameter);
+    const auto units = SettingText::unitsFor (described != nullptr ? juce::String (described->id) : juce::String());
+    const auto number = SettingText::read (valueText, units);
 
-    parameter->setValueNotifyingHost (parameter->getValueForText (valueText));
+    if (! number)
+        throw RenderError ("value '" + valueText.toStdString() + "' for " + parameter->getName (textLength).toStdString()
+                           + " is not a number (or a number and its unit: " + units.joinIntoString (", ").toStdString() + ")");
+
+    // The plug-in reads "k" for thousands in lower case only.
+    parameter->setValueNotifyingHost (parameter->getValueForText (valueText.toLowerCase()));
+
+    if (described == nullptr || (*number >= described->minimum && *number <= described->maximum))
+        return {};
+
+    const auto used = *number < described->minimum ? described->minimum : described->maximum;
+    return (nameOrId + "=" + valueText + " is outside " + withUnit (described->minimum, units[0]) + " to "
+            + withUnit (described->maximum, units[0]) + "; using " + withUnit (used, units[0]))
+        .toStdString();
+}
+
+double PluginParameters::currentNumber (const juce::String& nameOrId) const
+{
+    const auto* parameter = find (nameOrId);
+
+    if (parameter == nullptr)
+        return 0.0;
+
+    const auto* described = describedInTable (*parameter);
+    const auto units = SettingText::unitsFor (described != nullptr ? juce::String (described->id) : juce::String());
+    return SettingText::read (parameter->getCurrentValueAsText(), units).value_or (0.0);
 }
 
 juce::String PluginParameters::describe() const

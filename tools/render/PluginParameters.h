@@ -10,14 +10,17 @@ public:
     // `knownIds` are the plug-in's own parameter IDs, as its saved state names them.
     PluginParameters (juce::AudioPluginInstance& plugin, const juce::StringArray& knownIds);
 
-    // Sets a parameter through the host's parameter interface, from text such as "2.5k".
-    // Throws RenderError for an unknown parameter or text that is not a number.
-    void set (const juce::String& nameOrId, const juce::String& valueText);
+    // Sets a parameter through the host's parameter interface, from text such as "2.5k"
+    // or "-3 dB". Throws RenderError for an unknown parameter or text that is not a number
+    // with, at most, the parameter's unit. Returns a warning when the value is beyond the
+    // parameter's range and was clamped to it, else an empty string.
+    std::string set (const juce::String& nameOrId, const juce::String& valueText);
+
+    // The parameter's current value as a number in its own unit (decibels for Output).
+    double currentNumber (const juce::String& nameOrId) const;
 
     // One line per parameter: name, ID, range, default and current value.
     juce::String describe() const;
-
-    static bool startsWithNumber (const juce::String& text);
 
 private:
     juce::AudioProcessorParameter* find (const juce::String& nameOrId) const;

@@ -1,5 +1,7 @@
 #include "ProgressBar.h"
 
+#include "QuietStandardError.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ void ProgressBar::add (std::int64_t moreDone)
 void ProgressBar::printLine (const std::string& line)
 {
     const std::lock_guard<std::mutex> guard (lock);
+    const std::lock_guard<std::mutex> writing (QuietStandardError::writingLock());
 
     if (visible && shownPercent >= 0)
         std::fputs ("\r\033[K", stderr);

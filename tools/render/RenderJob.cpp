@@ -3,6 +3,8 @@
 #include "AudioFileWriter.h"
 #include "HostedPlugin.h"
 #include "InputAudio.h"
+#include "NonFiniteInput.h"
+#include "ParameterIDs.h"
 #include "PendingFile.h"
 #include "PlotPicture.h"
 #include "PluginParameters.h"
@@ -14,6 +16,7 @@
 #include "WorkerPool.h"
 
 #include <atomic>
+#include <iostream>
 #include <mutex>
 #include <optional>
 
@@ -69,7 +72,8 @@ juce::String describeSettings (const RenderOptions& options)
 
 // One input rendered into its output: read in chunks, processed in blocks, written.
 // Returns the number of samples rendered.
-juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, AudioFileWriter& output, Plot* plot, ProgressBar& progress)
+juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, AudioFileWriter& output, Plot* plot, ProgressBar& progress,
+                    NonFiniteInput& nonFinite)
 {
     const auto numChannels = input.getNumChannels();
     const auto chunkSize = blockSize * std::max (1, samplesPerRead / blockSize);
@@ -82,6 +86,8 @@ juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, Audi
 
         if (numSamples == 0)
             break;
+
+        nonFinite.clean (chunk, numSamples, done);
 
         if (plot != nullptr)
             plot->input.add (chunk, numSamples);
@@ -170,6 +176,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
     const auto bundle = options.plugin != juce::File() ? options.plugin : HostedPlugin::findDefaultBundle();
     const auto sampleRate = singleInput != nullptr ? singleInput->getSampleRate() : 48000.0;
     std::vector<std::unique_ptr<HostedPlugin>> plugins;
+    double outputDecibels = 0.0; // the Output setting, for the advice on clipping
 
     for (int i = 0; i < numWorkers; ++i)
     {
@@ -185,7 +192,10 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
                 parameters.set (ParameterTable::all()[v].id, juce::String (preset->values[v], 3));
 
         for (const auto& setting : options.settings)
-            parameters.set (setting.parameter, setting.valueText);
+            if (const auto warning = parameters.set (setting.parameter, setting.valueText); i == 0 && ! warning.empty())
+                std::cerr << "plinker-render: warning: " << warning << std::endl;
+
+        outputDecibels = parameters.currentNumber (outputID);
 
         if (i == 0 && options.listParameters)
             report << parameters.describe() << std::flush;
@@ -229,7 +239,8 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             auto& plugin = *plugins[static_cast<size_t> (worker)];
 
             WorkerPool::onMessageThread ([&] { plugin.prepare (input->getNumChannels(), input->getSampleRate(), options.blockSize); });
-            const auto length = render (*input, plugin, options.blockSize, output, plot ? &*plot : nullptr, progress);
+            NonFiniteInput nonFinite;
+            const auto length = render (*input, plugin, options.blockSize, output, plot ? &*plot : nullptr, progress, nonFinite);
             output.finish();
 
             auto line = "wrote " + output.getTarget().getFullPathName() + " (" + describeAudio (*input, length) + ", "
@@ -242,10 +253,15 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
                 progress.printLine ("plinker-render: note: " + std::string (outputSettings.format->name) + " output cannot hold the "
                                     + joined (output.getDroppedMetadata()) + " of '" + inputFile.getFullPathName().toStdString() + "'");
 
-            if (input->isLengthKnown() && length < input->getLength())
-                progress.printLine ("plinker-render: warning: '" + inputFile.getFullPathName().toStdString() + "' ends after "
-                                    + std::to_string (length) + " of the " + std::to_string (input->getLength())
-                                    + " samples its header promises; the output ends there too");
+            const auto inputShown = "'" + inputFile.getFullPathName().toStdString() + "'";
+            const auto outputShown = "'" + output.getTarget().getFullPathName().toStdString() + "'";
+
+            for (const auto& warning : { input->describeShortfall (inputShown, length),
+                                         nonFinite.describe (inputShown, input->getSampleRate()),
+                                         output.getClipping().describe (outputShown, outputSettings.bitsPerSample, outputDecibels,
+                                                                        ParameterTable::withID (outputID).minimum, outputSettings.format->takesBits (32)) })
+                if (! warning.empty())
+                    progress.printLine ("plinker-render: warning: " + warning);
 
             const std::lock_guard<std::mutex> guard (reportLock);
             report << line.toStdString() << "\n"

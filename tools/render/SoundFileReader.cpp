@@ -1,5 +1,6 @@
 #include "SoundFileReader.h"
 
+#include "QuietStandardError.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -55,7 +56,12 @@ std::unique_ptr<SoundFileReader> SoundFileReader::openFile (const juce::File& fi
 
     std::unique_ptr<SoundFileReader> reader (new SoundFileReader());
     const std::lock_guard<std::mutex> lock (soundFileOpening());
-    reader->handle.reset (sf_open_fd (descriptor, SFM_READ, &reader->info, SF_TRUE));
+
+    {
+        const QuietStandardError quiet; // libmpg123's notes: a file cut short is warned of after the render
+        reader->handle.reset (sf_open_fd (descriptor, SFM_READ, &reader->info, SF_TRUE));
+    }
+
     reader->checkOpened (file.getFullPathName());
     return reader;
 }
