@@ -96,8 +96,9 @@ protected:
 
     // Settings, where given, are made once the plug-in is prepared, as a host does: JUCE's
     // LV2 hosting makes a new instance in prepareToPlay and gives it the control port values
-    // it last wrote, which only running a block writes.
-    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Settings* settings = nullptr)
+    // it last wrote, which only running a block writes. Blocks are of the prepared size
+    // unless `hostBlock` says otherwise.
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Settings* settings = nullptr, int hostBlock = blockSize)
     {
         auto audio = testSignal();
         juce::MidiBuffer noMidi;
@@ -106,9 +107,9 @@ protected:
         if (settings != nullptr)
             apply (plugin, *settings);
 
-        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        for (int start = 0; start < audio.getNumSamples(); start += hostBlock)
         {
-            const auto length = std::min (blockSize, audio.getNumSamples() - start);
+            const auto length = std::min (hostBlock, audio.getNumSamples() - start);
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
             plugin.processBlock (block, noMidi);
         }
@@ -244,6 +245,27 @@ TEST_F (Lv2Host, ParameterValuesReadBackWhatWasSetAndDriveTheSound)
 
     float largestDifference = 0.0f;
     EXPECT_TRUE (identical (lv2Output, render (*vst3, &settings), largestDifference)) << "largest difference " << largestDifference;
+}
+
+// A host may run more samples at once than it prepared for: the plug-in works through them
+// in slices of the prepared size, to the last sample, as the VST3 does in blocks of that size.
+TEST_F (Lv2Host, ARunLongerThanThePreparedBlockIsProcessedToTheLastSample)
+{
+    auto lv2 = loadLv2();
+    auto vst3 = loadVst3();
+    ASSERT_NE (lv2, nullptr);
+    ASSERT_NE (vst3, nullptr);
+
+    const Settings settings { 70.0f, 35.0f, 3500.0f, 3.0f, 90.0f, 0.0f };
+    const auto length = testSignal().getNumSamples();
+    const auto lv2Output = render (*lv2, &settings, length);
+    const auto vst3Output = render (*vst3, &settings);
+
+    for (int c = 0; c < lv2Output.getNumChannels(); ++c)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (lv2Output.getSample (c, i), vst3Output.getSample (c, i))
+                << "one run of " << length << " samples, prepared for " << blockSize << ": channel " << c << " differs from sample " << i
+                << " on (the input there: " << testSignal().getSample (c, i) << ")";
 }
 
 TEST_F (Lv2Host, BypassPassesTheInputThroughUnchanged)

@@ -22,11 +22,13 @@ struct ToolCase
 };
 
 // The plug-in's own value handling through the ports: a value beyond a range is clamped,
-// one that is not a number keeps the one before (the default, in a fresh instance).
+// one that is not a finite number keeps the one before (the default, in a fresh instance).
+// The infinities in the last row would clamp away from the defaults, which they must keep.
 const ToolCase toolCases[] = {
     { "EveryStage", { "param_toy", "60", "param_bit", "40", "param_filter", "2500", "mix", "80", "input", "3", "output", "-1.5" }, { "param_toy=60", "param_bit=40", "param_filter=2500", "mix=80", "input=3", "output=-1.5" } },
     { "Extremes", { "param_toy", "100", "param_bit", "5", "param_filter", "100", "mix", "50", "input", "24", "output", "-24" }, { "param_toy=100", "param_bit=5", "param_filter=100", "mix=50", "input=24", "output=-24" } },
     { "OutOfRangeAndNotANumber", { "param_toy", "250", "param_bit", "-3", "param_filter", "1e9", "input", "nan", "mix", "inf", "output", "-100" }, { "param_toy=100", "param_bit=5", "param_filter=18000", "mix=100", "output=-24" } },
+    { "Infinities", { "param_toy", "60", "input", "inf", "mix", "-inf", "output", "-inf" }, { "param_toy=60" } },
 };
 
 void PrintTo (const ToolCase& row, std::ostream* out) { *out << row.name; }

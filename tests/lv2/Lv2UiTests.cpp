@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include <optional>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 namespace
 {
@@ -209,6 +214,82 @@ TEST (Lv2Ui, JalvGtkEmbedsTheEditorAndItTakesPointerInput)
     stopFile.deleteFile();
     EXPECT_TRUE (editor.has_value()) << "no editor window in jalv.gtk3:\n"
                                      << jalv.readAllProcessOutput();
+}
+
+// The test is the host here, calling the bundle's entry points itself, so that it sees
+// every port write the UI makes. A value the host sends moves the editor and must not come
+// back: the host would take it for a change the user made.
+TEST (Lv2Ui, AHostValueIsNotWrittenBackToTheHost)
+{
+    tolerateXProtocolErrors();
+    auto* library = dlopen (PLINKER_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+    const auto* pluginDescriptor = reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")) (0);
+    const auto* uiDescriptor = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) (0);
+    ASSERT_TRUE (pluginDescriptor != nullptr && uiDescriptor != nullptr);
+
+    const LV2_Feature* noFeatures[] { nullptr };
+    auto* plugin = pluginDescriptor->instantiate (pluginDescriptor, 48000.0, PLINKER_LV2_BUNDLE, noFeatures);
+    ASSERT_NE (plugin, nullptr);
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 500, 0, 0, 0);
+    XMapWindow (display, parent);
+    XFlush (display);
+
+    struct Write
+    {
+        uint32_t port;
+        float value;
+    };
+
+    std::vector<Write> writes;
+    const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+        if (format == 0 && size == sizeof (float))
+            static_cast<std::vector<Write>*> (controller)->push_back ({ port, *static_cast<const float*> (buffer) });
+    };
+
+    const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, plugin };
+    const LV2_Feature parentWindow { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+    const LV2_Feature* features[] { &instanceAccess, &parentWindow, nullptr };
+    LV2UI_Widget widget = nullptr;
+    auto* ui = uiDescriptor->instantiate (uiDescriptor, PLINKER_LV2_URI, PLINKER_LV2_BUNDLE, write, &writes, &widget, features);
+    ASSERT_NE (ui, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+
+    const auto idleFor = [&] (int calls) {
+        for (int i = 0; i < calls; ++i)
+        {
+            idle->idle (ui);
+            juce::Thread::sleep (5);
+        }
+    };
+
+    // A value off its default on each of the six parameter ports (4 to 9), as a host sends
+    // them when it loads a session, then the UI's own time to show them.
+    idleFor (40);
+    writes.clear();
+    const float hostValues[] { 30.0f, 50.0f, 2000.0f, 6.0f, 40.0f, -6.0f };
+
+    for (uint32_t i = 0; i < std::size (hostValues); ++i)
+        uiDescriptor->port_event (ui, 4 + i, sizeof (float), 0, &hostValues[i]);
+
+    idleFor (40);
+    juce::String written;
+
+    for (const auto& [port, value] : writes)
+        written << " port " << static_cast<int> (port) << " = " << value << ";";
+
+    EXPECT_TRUE (writes.empty()) << "the host's " << std::size (hostValues) << " values came back as " << writes.size() << " port writes:" << written;
+    std::cout << "port writes after " << std::size (hostValues) << " host values: " << writes.size() << "\n";
+
+    uiDescriptor->cleanup (ui);
+    pluginDescriptor->cleanup (plugin);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+    dlclose (library);
 }
 
 int main (int argc, char** argv)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <sndfile.h>
 
 using namespace RenderTest;
@@ -20,12 +22,15 @@ juce::StringArray join (juce::StringArray first, const juce::StringArray& second
     return first;
 }
 
-// Four inputs of different types, rates and channel counts.
-const char* const inputNames[] = { "drums.wav", "bass.flac", "keys.aiff", "voice.wav" };
+// Inputs of different types, rates and channel counts; the first two of the same rate and
+// channels, so that the instance that rendered one renders the next without a new layout.
+const char* const inputNames[] = { "drums.wav", "room.wav", "bass.flac", "keys.aiff", "voice.wav" };
+constexpr auto numInputs = static_cast<int> (std::size (inputNames));
 
 void writeInputs (const ScratchFolder& scratch)
 {
     writeAudio (scratch / "drums.wav", demoAudio (30000), 48000.0, 24);
+    writeAudio (scratch / "room.wav", testTone (2, 24000, 48000.0), 48000.0, 24);
     writeSoundFile (scratch / "bass.flac", testTone (1, 20000, 44100.0), 44100.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     writeAudio (scratch / "keys.aiff", testTone (2, 25000, 96000.0), 96000.0, 16);
     writeAudio (scratch / "voice.wav", testTone (1, 9000, 22050.0), 22050.0, 32);
@@ -68,7 +73,7 @@ TEST (RenderBatch, OutputsLandBesideTheirInputsAndAFailureLetsTheRestGoOn)
     }
 
     EXPECT_FALSE ((scratch / "notes-plinker.wav").exists());
-    EXPECT_EQ (juce::StringArray::fromLines (result.out.trim()).size(), 4) << result.out;
+    EXPECT_EQ (juce::StringArray::fromLines (result.out.trim()).size(), numInputs) << result.out;
 }
 
 TEST (RenderBatch, SameOutputWhateverTheJobsAndBlockSize)
@@ -83,7 +88,7 @@ TEST (RenderBatch, SameOutputWhateverTheJobsAndBlockSize)
                        .exitCode,
                    0);
 
-    // One plug-in for all four files, two side by side, four side by side.
+    // One plug-in for all the files, two side by side, four side by side.
     const std::pair<const char*, juce::StringArray> runs[] = {
         { "one/", { "-j", "1" } },
         { "two/", { "-j", "2", "--block", "64" } },
@@ -124,5 +129,5 @@ TEST (RenderBatch, FormatConvertsEveryOutput)
         EXPECT_EQ (output.samples.getNumSamples(), readSoundFile (scratch / name).samples.getNumSamples()) << name;
     }
 
-    EXPECT_EQ ((scratch / "flac").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    EXPECT_EQ ((scratch / "flac").getNumberOfChildFiles (juce::File::findFilesAndDirectories), numInputs);
 }

@@ -30,10 +30,15 @@ TEST (RenderOutputTarget, ANamedPipeGetsTheFinishedFileAndStaysAPipe)
     for (const auto* target : { "pipe", "pipe.wav" })
     {
         SCOPED_TRACE (target);
-        // A reader on the other end, as a shell pipeline would have.
-        const auto result = run ("/bin/sh", { "-c", "cat pipe > received.wav & \"$0\" in.wav -o \"$1\" --set toy=40; status=$?; wait; exit $status", PLINKER_RENDER_PROGRAM, target },
+        // A reader on the other end, as a shell pipeline would have. Both are stopped after
+        // 30 s, so that a pipe nobody writes to and closes fails the test instead of hanging it.
+        const auto result = run ("/bin/sh", { "-c", "timeout 30 cat pipe > received.wav & reader=$!; timeout 30 \"$0\" in.wav -o \"$1\" --set toy=40; status=$?; wait $reader; reader=$?; "
+                                                    "[ $status -ne 124 ] || echo \"plinker-render did not finish in 30 s and was stopped\" >&2; "
+                                                    "[ $reader -ne 124 ] || echo \"plinker-render exited with $status, but the reader saw no end of the pipe in 30 s and was stopped, after $(wc -c < received.wav) bytes\" >&2; "
+                                                    "[ $status -ne 0 ] || status=$reader; exit $status",
+                                              PLINKER_RENDER_PROGRAM, target },
                                  scratch.folder);
-        ASSERT_EQ (result.exitCode, 0) << result.err;
+        ASSERT_EQ (result.exitCode, 0) << result.out << result.err;
         EXPECT_TRUE (isPipe (scratch / "pipe"));
         EXPECT_TRUE ((scratch / "pipe.wav").isSymbolicLink());
         EXPECT_EQ (compareExactly (readAudio (scratch / "received.wav").samples, readAudio (scratch / "file.wav").samples), "");
