@@ -1,6 +1,7 @@
 #include "InputAudio.h"
 
 #include "DemoSignal.h"
+#include "FileName.h"
 #include "RenderError.h"
 
 namespace
@@ -19,10 +20,10 @@ std::string hertz (double rate)
 
 std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
 {
-    if (! file.exists())
+    if (! FileName::exists (file))
         throw RenderError ("input file " + quoted (file.getFullPathName()) + " does not exist");
 
-    if (file.isDirectory())
+    if (FileName::isDirectory (file))
         throw RenderError ("input " + quoted (file.getFullPathName()) + " is a directory, not an audio file");
 
     auto input = check (SoundFileReader::openFile (file), file.getFullPathName());

@@ -1,5 +1,7 @@
 #include "ProgressBar.h"
 
+#include "FileName.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -36,7 +38,7 @@ void ProgressBar::printLine (const std::string& line)
     if (visible && shownPercent >= 0)
         std::fputs ("\r\033[K", stderr);
 
-    std::fputs ((line + "\n").c_str(), stderr);
+    std::fputs ((FileName::shown (line) + "\n").c_str(), stderr);
 
     if (visible && shownPercent >= 0)
         draw();

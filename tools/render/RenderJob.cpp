@@ -1,8 +1,10 @@
 #include "RenderJob.h"
 
 #include "AudioFileWriter.h"
+#include "FileName.h"
 #include "HostedPlugin.h"
 #include "InputAudio.h"
+#include "InputOutputClash.h"
 #include "PendingFile.h"
 #include "PlotPicture.h"
 #include "PluginParameters.h"
@@ -14,6 +16,7 @@
 #include "WorkerPool.h"
 
 #include <atomic>
+#include <iostream>
 #include <mutex>
 #include <optional>
 
@@ -137,8 +140,14 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
     if (! options.rendersAudio())
         inputs.clear();
 
-    if (options.outputIsFolder && ! options.output.isDirectory())
+    if (options.outputIsFolder && ! FileName::isDirectory (options.output))
         throw RenderError ("output folder '" + options.output.getFullPathName().toStdString() + "' does not exist");
+
+    // Before any output, temporary or not, is made.
+    InputOutputClash::refuse (options);
+
+    for (const auto& note : InputOutputClash::notes (options))
+        std::cerr << note << std::endl;
 
     // A single input is checked before anything else, as it is all the run has to do.
     std::unique_ptr<InputAudio> singleInput;
@@ -248,7 +257,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
                                     + " samples its header promises; the output ends there too");
 
             const std::lock_guard<std::mutex> guard (reportLock);
-            report << line.toStdString() << "\n"
+            report << FileName::shown (line.toStdString()) << "\n"
                    << std::flush;
         }
         catch (const std::exception& error)
@@ -273,13 +282,13 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             throw RenderError ("cannot encode the plot as PNG");
 
         plot->file.commit();
-        report << "wrote " << plot->file.getTarget().getFullPathName() << "\n";
+        report << "wrote " << FileName::shown (plot->file.getTarget()) << "\n";
     }
 
     if (savedState)
     {
         savedState->commit();
-        report << "wrote " << savedState->getTarget().getFullPathName() << "\n";
+        report << "wrote " << FileName::shown (savedState->getTarget()) << "\n";
     }
 
     return 0;
