@@ -101,6 +101,7 @@ struct ClashCase
     std::function<juce::StringArray (const ScratchFolder&)> prepare; // returns the arguments
     const char* output;                                              // as the error names them, below the scratch folder
     const char* input;
+    const char* renderedFrom = nullptr; // named too where the clash is with another input
 };
 
 const ClashCase clashCases[] = {
@@ -126,7 +127,7 @@ const ClashCase clashCases[] = {
          writeInput (s / "b/x-plinker.wav");
          return juce::StringArray { "b/x.wav", "b/x-plinker.wav", "-j", "2" };
      },
-      "b/x-plinker.wav", "b/x-plinker.wav" },
+      "b/x-plinker.wav", "b/x-plinker.wav", "b/x.wav" },
     { "PlotOntoTheInput", "", [] (const ScratchFolder& s) { writeInput (s / "a.wav"); return juce::StringArray { "a.wav", "-o", "out.wav", "--plot", "a.wav" }; }, "a.wav", "a.wav" },
     { "SavedStateOntoTheInput", "", [] (const ScratchFolder& s) { writeInput (s / "a.wav"); return juce::StringArray { "a.wav", "-o", "out.wav", "--save-state", "a.wav" }; }, "a.wav", "a.wav" },
     { "OutputOntoTheLoadedState", "", [] (const ScratchFolder& s) {
@@ -339,7 +340,8 @@ TEST_P (RenderClash, IsRefusedNamingBothAndNothingIsWritten)
 
     EXPECT_EQ (result.exitCode, 1) << result.err;
     EXPECT_TRUE (result.err.startsWith ("plinker-render: error: refusing to write")) << result.err;
-    EXPECT_TRUE (result.err.contains ("'" + (scratch / clash.output).getFullPathName() + "' over the")) << result.err;
+    const auto renderedFrom = clash.renderedFrom != nullptr ? " (rendered from '" + (scratch / clash.renderedFrom).getFullPathName() + "')" : juce::String();
+    EXPECT_TRUE (result.err.contains ("'" + (scratch / clash.output).getFullPathName() + "'" + renderedFrom + " over the")) << result.err;
     EXPECT_TRUE (result.err.contains ("'" + (scratch / clash.input).getFullPathName() + "' (the same file)")) << result.err;
     EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << result.err;
     EXPECT_EQ (result.out, "");

@@ -12,6 +12,7 @@ struct Named
     juce::File file;
     const char* what;
     bool isState;
+    juce::File renderedFrom = {}; // an audio output's input
 };
 
 std::vector<Named> inputsOf (const RenderOptions& options)
@@ -33,7 +34,7 @@ std::vector<Named> outputsOf (const RenderOptions& options)
 
     if (options.rendersAudio())
         for (int i = 0; i < std::max (1, options.inputs.size()); ++i)
-            outputs.push_back ({ options.outputFile (i), "output file", false });
+            outputs.push_back ({ options.outputFile (i), "output file", false, options.inputs[i] });
 
     if (options.plot != juce::File())
         outputs.push_back ({ options.plot, "plot", false });
@@ -65,9 +66,16 @@ void InputOutputClash::refuse (const RenderOptions& options)
         {
             struct stat read;
 
-            if (statusOf (input.file, read) && read.st_dev == written.st_dev && read.st_ino == written.st_ino && ! (input.isState && output.isState))
-                throw RenderError ("refusing to write the " + std::string (output.what) + " '" + FileName::shown (output.file) + "' over the "
-                                   + input.what + " '" + FileName::shown (input.file) + "' (the same file); nothing was written");
+            if (! statusOf (input.file, read) || read.st_dev != written.st_dev || read.st_ino != written.st_ino || (input.isState && output.isState))
+                continue;
+
+            // In a batch the clash is with another input than the one rendered.
+            const auto source = output.renderedFrom != juce::File() && output.renderedFrom != input.file
+                ? " (rendered from '" + FileName::shown (output.renderedFrom) + "')"
+                : std::string();
+
+            throw RenderError ("refusing to write the " + std::string (output.what) + " '" + FileName::shown (output.file) + "'" + source
+                               + " over the " + input.what + " '" + FileName::shown (input.file) + "' (the same file); nothing was written");
         }
     }
 }
