@@ -27,7 +27,7 @@ std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
         throw RenderError ("input " + quoted (file.getFullPathName()) + " is a directory, not an audio file");
 
     auto input = check (SoundFileReader::openFile (file), file.getFullPathName());
-    input->description = file.getFileName();
+    input->description = juce::String (FileName::shown (file.getFileName().toStdString()));
     return input;
 }
 
