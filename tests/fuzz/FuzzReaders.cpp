@@ -4,7 +4,8 @@
 //   1  text a user types into a host, for each parameter's text to value
 //   2  raw floats a host may ask the value text of, NaN included
 //   3  text typed into an editor value label
-//   4  command-line arguments of plinker-render, separated by zero bytes
+//   4  command-line arguments of plinker-render, separated by zero bytes, taken as bytes
+//      as the program takes them: each must come back byte for byte as a file name
 //      (text inputs are made whole UTF-8 characters first, as text fields and hosts
 //      deliver them)
 //   5  the bytes of an audio file plinker-render is asked to read (any type libsndfile
@@ -12,6 +13,7 @@
 //   6  the bytes of a user preset file
 // Any broken expectation aborts, so that the fuzzer keeps the input.
 #include "AudioMetadata.h"
+#include "FileName.h"
 #include "InputAudio.h"
 #include "ParameterText.h"
 #include "PluginProcessor.h"
@@ -135,7 +137,13 @@ void parseRenderArguments (const uint8_t* data, size_t size)
     for (size_t start = 0; start < size;)
     {
         const auto length = strnlen (text + start, size - start);
-        arguments.add (textFromUntrustedUTF8 (text + start, static_cast<int> (length)));
+        const std::string bytes (text + start, length);
+        const auto name = FileName::fromNative (bytes.c_str());
+        require (FileName::native (name) == bytes, "a name comes back from juce::String byte for byte");
+
+        const auto shown = FileName::shown (name.toStdString());
+        require (juce::CharPointer_UTF8::isValidString (shown.data(), static_cast<int> (shown.size())), "a shown name is UTF-8");
+        arguments.add (name);
         start += length + 1;
     }
 

@@ -136,12 +136,12 @@ TEST_P (RenderRefuses, WithOneLineAndNoOutputFile)
 INSTANTIATE_TEST_SUITE_P (BadInput, RenderRefuses, testing::ValuesIn (errorCases),
                           [] (const testing::TestParamInfo<ErrorCase>& row) { return std::string (row.param.name); });
 
-TEST (RenderArguments, BrokenUtf8BecomesReplacementCharacters)
+TEST (RenderArguments, BrokenUtf8IsShownByteForByte)
 {
     ScratchFolder scratch;
     // The shell passes bytes as they are: octal 342 opens a three-byte character that never comes.
     const auto result = run ("/bin/sh", { "-c", "exec \"$0\" --bits \"$(printf '8\\342')\"", PLINKER_RENDER_PROGRAM }, scratch.folder);
 
     EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.err.trimEnd(), juce::String::fromUTF8 ("plinker-render: error: --bits must be 16, 24 or 32, got '8\xef\xbf\xbd'"));
+    EXPECT_EQ (result.err.trimEnd(), "plinker-render: error: --bits must be 16, 24 or 32, got '8\\xE2'");
 }

@@ -54,7 +54,7 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
 
     {
         const std::lock_guard<std::mutex> lock (soundFileOpening());
-        handle.reset (sf_open (file.releaseToPath().getFullPathName().toRawUTF8(), SFM_WRITE, &info));
+        handle.reset (sf_open_fd (file.releaseDescriptor(), SFM_WRITE, &info, SF_TRUE));
 
         if (handle == nullptr)
             throw refusal ("libsndfile: " + soundFileError (nullptr));

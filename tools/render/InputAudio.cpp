@@ -1,6 +1,8 @@
 #include "InputAudio.h"
 
 #include "DemoSignal.h"
+#include "FileName.h"
+#include "NativeFileInputStream.h"
 #include "RenderError.h"
 
 namespace
@@ -19,18 +21,19 @@ std::string hertz (double rate)
 
 std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
 {
-    if (! file.exists())
+    if (! FileName::exists (file))
         throw RenderError ("input file " + quoted (file.getFullPathName()) + " does not exist");
 
-    if (file.isDirectory())
+    if (FileName::isDirectory (file))
         throw RenderError ("input " + quoted (file.getFullPathName()) + " is a directory, not an audio file");
 
     auto input = check (SoundFileReader::openFile (file), file.getFullPathName());
-    input->description = file.getFileName();
-    juce::FileInputStream bytes (file);
+    input->description = juce::String (FileName::shown (file.getFileName().toStdString()));
+    NativeFileInputStream bytes (file);
 
     if (bytes.openedOk())
         input->completeness = InputCompleteness::examine (bytes, input->reader->getFormat(), input->length);
+
     return input;
 }
 
@@ -40,6 +43,7 @@ std::unique_ptr<InputAudio> InputAudio::openMemory (const void* data, size_t siz
     input->description = name;
     juce::MemoryInputStream bytes (data, size, false);
     input->completeness = InputCompleteness::examine (bytes, input->reader->getFormat(), input->length);
+
     return input;
 }
 

@@ -1,11 +1,10 @@
+#include "FileName.h"
 #include "PresetChoice.h"
 #include "RenderError.h"
 #include "RenderJob.h"
-#include "state/UntrustedText.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstring>
 #include <iostream>
 
 int main (int argc, char* argv[])
@@ -14,7 +13,7 @@ int main (int argc, char* argv[])
 
     // Arguments are whatever bytes the shell passed, file names in old encodings included.
     for (int i = 1; i < argc; ++i)
-        arguments.add (textFromUntrustedUTF8 (argv[i], static_cast<int> (std::strlen (argv[i]))));
+        arguments.add (FileName::fromNative (argv[i]));
 
     try
     {
@@ -38,7 +37,7 @@ int main (int argc, char* argv[])
     }
     catch (const RenderError& error)
     {
-        std::cerr << "plinker-render: error: " << error.what() << std::endl;
+        std::cerr << "plinker-render: error: " << FileName::shown (error.what()) << std::endl;
         return 1;
     }
 }

@@ -3,35 +3,54 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 
 // A file written under a temporary name and put in place by commit(), so that a run that
-// fails half way leaves nothing at the target. A regular target (or one a symbolic link
-// leads to) is replaced by a rename beside it; a target that is no regular file, such as
-// a device or a named pipe, is never replaced: the finished file is written through it.
+// fails half way, or is interrupted, leaves nothing at the target. A regular target (or
+// one a symbolic link leads to) is replaced by a rename beside it, and the new file keeps
+// the old one's permissions, and its owner and group where the process may set them; a
+// target that is no regular file, such as a device or a named pipe, is never replaced:
+// the finished file waits in the temporary folder and is written through it.
+//
+// The temporary is named `.STEM.plinker-XXXXXXXX.EXT` after the target `STEM.EXT` and
+// stays locked while it is written: such a file that nobody holds any more is what a
+// killed run left, and the next one over the same target removes it.
 class PendingFile
 {
 public:
     // Throws RenderError when the target cannot be written.
     PendingFile (const juce::File& target, const juce::String& whatItIs);
+    ~PendingFile();
 
-    // The stream to write to, open from the start; takeStream hands it over to an owner.
-    juce::OutputStream& getStream() { return *stream; }
-    std::unique_ptr<juce::OutputStream> takeStream() { return std::move (stream); }
+    PendingFile (const PendingFile&) = delete;
+    PendingFile& operator= (const PendingFile&) = delete;
 
-    // For writers that open the file by name: closes the stream and gives its path.
-    juce::File releaseToPath();
+    // The stream to write to, open from the start.
+    juce::OutputStream& getStream();
 
-    // Puts the written file in place; the stream must be flushed and closed by then.
+    // For writers that take a file descriptor (libsndfile): a descriptor of the temporary
+    // file, for the caller to close. The stream is not used after this.
+    int releaseDescriptor();
+
+    // Puts the written file in place; throws RenderError when that fails.
     void commit();
 
     const juce::File& getTarget() const { return target; }
 
 private:
+    class Stream;
+
+    void keepWhatTheReplacedFileWas();
     void writeThroughTarget();
 
     juce::File target;
     juce::String whatItIs;
+    std::string destination; // the target's path with links followed, as the system names it
     bool writesThrough = false;
-    std::unique_ptr<juce::TemporaryFile> temporary; // deletes the unfinished file unless commit() moved it
-    std::unique_ptr<juce::OutputStream> stream;
+    bool moved = false;
+    int folder = -1;     // where the temporary is
+    int descriptor = -1; // the temporary, open and locked until it is gone
+    int entry = -1;      // in TemporaryFiles
+    std::string temporaryName;
+    std::unique_ptr<Stream> stream;
 };

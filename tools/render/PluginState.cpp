@@ -1,6 +1,13 @@
 #include "PluginState.h"
 
+#include "FileName.h"
 #include "RenderError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -42,15 +49,33 @@ void PluginState::set (juce::AudioPluginInstance& plugin, const juce::MemoryBloc
 
 juce::MemoryBlock PluginState::readFile (const juce::File& file)
 {
-    const auto path = "'" + file.getFullPathName().toStdString() + "'";
+    const auto path = "'" + FileName::shown (file) + "'";
+    struct stat status;
 
-    if (! file.existsAsFile())
+    if (::stat (FileName::native (file).c_str(), &status) != 0 || ! S_ISREG (status.st_mode))
         throw RenderError ("state file " + path + " does not exist");
 
     juce::MemoryBlock data;
+    const auto descriptor = ::open (FileName::native (file).c_str(), O_RDONLY | O_CLOEXEC);
+    auto error = descriptor < 0 ? errno : 0;
 
-    if (! file.loadFileAsData (data))
-        throw RenderError ("cannot read state file " + path + " (permission denied?)");
+    for (char buffer[16384]; error == 0;)
+    {
+        const auto got = ::read (descriptor, buffer, sizeof (buffer));
+
+        if (got < 0 && errno != EINTR)
+            error = errno;
+        else if (got == 0)
+            break;
+        else if (got > 0)
+            data.append (buffer, static_cast<size_t> (got));
+    }
+
+    if (descriptor >= 0)
+        ::close (descriptor);
+
+    if (error != 0)
+        throw RenderError ("cannot read state file " + path + " (" + std::strerror (error) + ")");
 
     if (! looksLikeState (data))
         throw RenderError ("state file " + path + " is not a saved plug-in state");

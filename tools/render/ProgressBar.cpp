@@ -1,5 +1,6 @@
 #include "ProgressBar.h"
 
+#include "FileName.h"
 #include "QuietStandardError.h"
 
 #include <cstdio>
@@ -39,7 +40,7 @@ void ProgressBar::printLine (const std::string& line)
     if (visible && shownPercent >= 0)
         std::fputs ("\r\033[K", stderr);
 
-    std::fputs ((line + "\n").c_str(), stderr);
+    std::fputs ((FileName::shown (line) + "\n").c_str(), stderr);
 
     if (visible && shownPercent >= 0)
         draw();

@@ -1,8 +1,10 @@
 #include "RenderJob.h"
 
 #include "AudioFileWriter.h"
+#include "FileName.h"
 #include "HostedPlugin.h"
 #include "InputAudio.h"
+#include "InputOutputClash.h"
 #include "NonFiniteInput.h"
 #include "ParameterIDs.h"
 #include "PendingFile.h"
@@ -143,8 +145,14 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
     if (! options.rendersAudio())
         inputs.clear();
 
-    if (options.outputIsFolder && ! options.output.isDirectory())
+    if (options.outputIsFolder && ! FileName::isDirectory (options.output))
         throw RenderError ("output folder '" + options.output.getFullPathName().toStdString() + "' does not exist");
+
+    // Before any output, temporary or not, is made.
+    InputOutputClash::refuse (options);
+
+    for (const auto& note : InputOutputClash::notes (options))
+        std::cerr << note << std::endl;
 
     // A single input is checked before anything else, as it is all the run has to do.
     std::unique_ptr<InputAudio> singleInput;
@@ -264,7 +272,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
                     progress.printLine ("plinker-render: warning: " + warning);
 
             const std::lock_guard<std::mutex> guard (reportLock);
-            report << line.toStdString() << "\n"
+            report << FileName::shown (line.toStdString()) << "\n"
                    << std::flush;
         }
         catch (const std::exception& error)
@@ -289,13 +297,13 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             throw RenderError ("cannot encode the plot as PNG");
 
         plot->file.commit();
-        report << "wrote " << plot->file.getTarget().getFullPathName() << "\n";
+        report << "wrote " << FileName::shown (plot->file.getTarget()) << "\n";
     }
 
     if (savedState)
     {
         savedState->commit();
-        report << "wrote " << savedState->getTarget().getFullPathName() << "\n";
+        report << "wrote " << FileName::shown (savedState->getTarget()) << "\n";
     }
 
     return 0;

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "FileName.h"
 #include "RenderError.h"
 
 namespace
@@ -10,7 +11,7 @@ constexpr double maxDemoSeconds = 600.0; // the demo is made in memory
 
 juce::File fileArgument (const juce::String& text)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return FileName::currentFolder().getChildFile (text);
 }
 
 // Whole decimal digits only: "512" but not "512k", "-1" or "".
@@ -223,7 +224,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
     {
         if (options.output != juce::File() && ! options.outputIsFolder)
         {
-            if (! options.output.isDirectory())
+            if (! FileName::isDirectory (options.output))
                 throw RenderError ("with several inputs, -o names a folder for the outputs (end it with /), got '"
                                    + options.output.getFullPathName().toStdString() + "'");
 

@@ -1,5 +1,6 @@
 #include "SoundFileReader.h"
 
+#include "FileName.h"
 #include "QuietStandardError.h"
 #include "RenderError.h"
 
@@ -49,7 +50,7 @@ struct SoundFileReader::Memory
 std::unique_ptr<SoundFileReader> SoundFileReader::openFile (const juce::File& file)
 {
     const auto path = "'" + file.getFullPathName().toStdString() + "'";
-    const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto descriptor = ::open (FileName::native (file).c_str(), O_RDONLY | O_CLOEXEC);
 
     if (descriptor < 0)
         throw RenderError ("cannot read input file " + path + " (" + std::strerror (errno) + ")");
