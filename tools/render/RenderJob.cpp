@@ -36,9 +36,14 @@ struct Plot
     SignalSummary input, output;
 };
 
-juce::String describeAudio (const InputAudio& input, juce::int64 length, double outputRate = 0.0)
+int rateOf (const InputAudio& input)
 {
-    const auto resampled = outputRate != 0.0 && outputRate != input.getSampleRate() ? " resampled to " + juce::String (outputRate, 0) + " Hz" : juce::String();
+    return static_cast<int> (std::lround (input.getSampleRate()));
+}
+
+juce::String describeAudio (const InputAudio& input, juce::int64 length, int outputRate = 0)
+{
+    const auto resampled = outputRate != 0 && outputRate != rateOf (input) ? " resampled to " + juce::String (outputRate) + " Hz" : juce::String();
     return juce::String (input.getSampleRate(), 0) + " Hz" + resampled + ", " + (input.getNumChannels() == 1 ? "mono" : "stereo") + ", "
         + juce::String (static_cast<double> (length) / input.getSampleRate(), 2) + " s";
 }
@@ -118,17 +123,18 @@ juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, Audi
 }
 
 // --rate, else the input's rate where the output type holds it, else the nearest it does.
-double outputRate (const RenderOptions& options, const OutputSettings& settings, const InputAudio& input)
+int outputRate (const RenderOptions& options, const OutputSettings& settings, const InputAudio& input)
 {
-    return options.sampleRate != 0 ? options.sampleRate : settings.format->nearestRate (static_cast<int> (std::lround (input.getSampleRate())));
+    return options.sampleRate != 0 ? options.sampleRate : settings.format->nearestRate (rateOf (input));
 }
 
 std::unique_ptr<AudioFileWriter> makeWriter (const RenderOptions& options, int task, const OutputSettings& settings, const InputAudio& input)
 {
-    const auto ratio = outputRate (options, settings, input) / input.getSampleRate();
+    const auto rate = outputRate (options, settings, input);
+    const auto ratio = rate / input.getSampleRate();
     const auto length = input.isLengthKnown() ? static_cast<juce::int64> (std::llround (static_cast<double> (input.getLength()) * ratio)) : 0;
-    return std::make_unique<AudioFileWriter> (options.outputFile (task), settings, input.getSampleRate() * ratio, input.getNumChannels(), length,
-                                              ratio == 1.0 ? input.getMetadata() : input.getMetadata().resampled (ratio));
+    return std::make_unique<AudioFileWriter> (options.outputFile (task), settings, rate, input.getNumChannels(), length,
+                                              rate == rateOf (input) ? input.getMetadata() : input.getMetadata().resampled (ratio));
 }
 
 std::string joined (const std::vector<std::string>& names)
@@ -250,13 +256,13 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             const auto rate = outputRate (options, outputSettings, *input);
             std::optional<Resampler> resampler;
 
-            if (rate != input->getSampleRate())
+            if (rate != rateOf (*input))
                 resampler.emplace (input->getSampleRate(), rate, input->getNumChannels());
 
             if (resampler && options.sampleRate == 0)
                 progress.printLine ("plinker-render: note: " + std::string (outputSettings.format->name) + " output cannot hold "
                                     + juce::String (input->getSampleRate(), 0).toStdString() + " Hz: '" + inputFile.getFullPathName().toStdString()
-                                    + "' is resampled to " + juce::String (rate, 0).toStdString() + " Hz (--rate sets another rate)");
+                                    + "' is resampled to " + std::to_string (rate) + " Hz (--rate sets another rate)");
 
             WorkerPool::onMessageThread ([&] { plugin.prepare (input->getNumChannels(), input->getSampleRate(), options.blockSize); });
             const auto length = render (*input, plugin, options.blockSize, output, resampler ? &*resampler : nullptr, plot ? &*plot : nullptr, progress);

@@ -4,6 +4,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -48,8 +49,8 @@ void Resampler::finish (const Sink& sink)
 {
     run (nullptr, 0, sink);
 
-    // libsoxr's own end may fall a sample either side of the exact length.
-    const auto length = static_cast<juce::int64> (std::llround (static_cast<double> (inputCount) * ratio));
+    // libsoxr's own end may fall a sample short of the exact length.
+    const auto length = exactLength();
 
     for (auto* channel : outputPointers)
         juce::FloatVectorOperations::clear (channel, outputBlock);
@@ -62,13 +63,18 @@ void Resampler::finish (const Sink& sink)
     }
 }
 
+juce::int64 Resampler::exactLength() const
+{
+    return static_cast<juce::int64> (std::llround (static_cast<double> (inputCount) * ratio));
+}
+
 // Feeds `numSamples` of each input channel (none, with nullptr: the end) and passes on
 // everything that comes out.
 void Resampler::run (const float* const* input, size_t numSamples, const Sink& sink)
 {
     const auto numChannels = output.getNumChannels();
     const auto ending = input == nullptr;
-    const auto length = static_cast<juce::int64> (std::llround (static_cast<double> (inputCount) * ratio));
+    const auto length = exactLength();
     size_t offset = 0;
 
     while (true)

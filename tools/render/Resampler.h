@@ -27,6 +27,7 @@ public:
 
 private:
     void run (const float* const* input, size_t numSamples, const Sink& sink);
+    juce::int64 exactLength() const; // of the output, for the input so far
 
     soxr* state = nullptr;
     double ratio;
