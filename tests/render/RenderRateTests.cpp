@@ -204,6 +204,7 @@ const AutomaticRate automaticRates[] = {
     { "OpusFrom22k05", 22050.0, "out.opus", 24000.0, "note: Opus output cannot hold 22050 Hz: '" },
     { "Mp3From96k", 96000.0, "out.mp3", 48000.0, "note: MP3 output cannot hold 96000 Hz: '" },
     { "Mp3From88k2", 88200.0, "out.mp3", 48000.0, "note: MP3 output cannot hold 88200 Hz: '" },
+    { "OggFrom384k", 384000.0, "out.ogg", 192000.0, "note: Ogg Vorbis output cannot hold 384000 Hz: '" },
     { "OpusKeeps16k", 16000.0, "out.opus", 16000.0, "" },
     { "Mp3Keeps44k1", 44100.0, "out.mp3", 44100.0, "" },
     { "OggKeeps96k", 96000.0, "out.ogg", 96000.0, "" },
@@ -403,6 +404,7 @@ const BadRate badRates[] = {
     { "Missing", { "--rate" }, "option --rate needs a value" },
     { "OpusCannotHold", { "-o", "out.opus", "--rate", "44100" }, "--rate 44100: Opus output takes 8000, 12000, 16000, 24000 or 48000 Hz" },
     { "Mp3CannotHold", { "-o", "out.mp3", "--rate", "96000" }, "--rate 96000: MP3 output takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz" },
+    { "OggCannotHold", { "-o", "out.ogg", "--rate", "352800" }, "--rate 352800: Ogg Vorbis output takes up to 192000 Hz" },
 };
 
 class RenderRefusesRate : public testing::TestWithParam<BadRate>

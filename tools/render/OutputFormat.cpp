@@ -6,13 +6,14 @@ namespace
 {
 const OutputFormat formats[] = {
     // libsndfile 1.2.0 writes loops, cues and broadcast info into WAV files only (it reads
-    // AIFF's INST and MARK chunks, but does not write them).
-    { "wav", "WAV", SF_FORMAT_WAV, 0, "16 24 32", 32, true, "" },
-    { "flac", "FLAC", SF_FORMAT_FLAC, 0, "16 24", 24, false, "" },
-    { "aiff;aif", "AIFF", SF_FORMAT_AIFF, 0, "16 24 32", 32, false, "" },
-    { "ogg;oga", "Ogg Vorbis", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "", 0, false, "" },
-    { "opus", "Opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, "", 0, false, "8000 12000 16000 24000 48000" },
-    { "mp3", "MP3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "", 0, false, "8000 11025 12000 16000 22050 24000 32000 44100 48000" },
+    // AIFF's INST and MARK chunks, but does not write them). libvorbis encodes up to 200 kHz:
+    // faster audio becomes 192 kHz Vorbis.
+    { "wav", "WAV", SF_FORMAT_WAV, 0, "16 24 32", 32, true, "", 0 },
+    { "flac", "FLAC", SF_FORMAT_FLAC, 0, "16 24", 24, false, "", 0 },
+    { "aiff;aif", "AIFF", SF_FORMAT_AIFF, 0, "16 24 32", 32, false, "", 0 },
+    { "ogg;oga", "Ogg Vorbis", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "", 0, false, "", 192000 },
+    { "opus", "Opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, "", 0, false, "8000 12000 16000 24000 48000", 0 },
+    { "mp3", "MP3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "", 0, false, "8000 11025 12000 16000 22050 24000 32000 44100 48000", 0 },
 };
 
 // What each --quality means to each encoder, at whole steps (linear between them), so
@@ -72,25 +73,28 @@ int OutputFormat::soundFileFormat (int bits) const
 bool OutputFormat::holdsRate (int sampleRate) const
 {
     const auto held = rates (sampleRates);
-    return held.isEmpty() || held.contains (sampleRate);
+    return held.isEmpty() ? highestRate == 0 || sampleRate <= highestRate : held.contains (sampleRate);
 }
 
 int OutputFormat::nearestRate (int sampleRate) const
 {
-    const auto held = rates (sampleRates);
-
-    if (held.isEmpty() || held.contains (sampleRate))
+    if (holdsRate (sampleRate))
         return sampleRate;
+
+    const auto held = rates (sampleRates);
 
     for (const auto rate : held)
         if (rate > sampleRate)
             return rate;
 
-    return held.getLast();
+    return held.isEmpty() ? highestRate : held.getLast();
 }
 
 juce::String OutputFormat::describeRates() const
 {
+    if (*sampleRates == 0)
+        return "up to " + juce::String (highestRate) + " Hz";
+
     auto words = juce::StringArray::fromTokens (sampleRates, " ", "");
     const auto last = words[words.size() - 1];
     words.remove (words.size() - 1);

@@ -268,8 +268,9 @@ or stereo, 8 kHz to 384 kHz). Each output has its input's channels, length,
 loop points, cue markers, broadcast info and text tags, as far as its type holds
 them, and its input's sample rate unless --rate sets another or the type cannot
 hold it: Opus (8, 12, 16, 24 or 48 kHz) and MP3 (nine rates from 8 to 48 kHz)
-then get the next rate up they hold, else 48 kHz, with a note. Without INPUT it
-renders a built-in demo (drums, bass and chords, 48 kHz stereo).
+then get the next rate up they hold, else 48 kHz, and Ogg Vorbis above 192 kHz
+gets 192 kHz, with a note. Without INPUT it renders a built-in demo (drums, bass
+and chords, 48 kHz stereo).
 
 Options:
   -o, --output FILE     file to write; its extension picks the type: .wav, .flac,
