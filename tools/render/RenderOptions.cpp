@@ -296,7 +296,8 @@ Options:
                         32-bit float; FLAC: 16 or 24, default 24.
   --dither              TPDF dither before rounding to 16 or 24-bit integers
   --quality Q           lossy types (.ogg, .opus, .mp3): 0 (smallest) to 10
-                        (best), default 7
+                        (best), default 7: Opus at 80 kbit/s a channel, Vorbis
+                        at oggenc's -q 5, MP3 at lame's -V 2
   --rate HZ             sample rate of every output, 8000 to 384000: the render
                         is resampled after the plug-in, which runs at the
                         input's rate (libsoxr, very high quality)
