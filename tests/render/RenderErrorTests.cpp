@@ -76,7 +76,7 @@ const ErrorCase errorCases[] = {
     { "BlockSizeZero", [] (const ScratchFolder& s) { return withValidInput (s, { "--block", "0" }); }, "--block must be a whole number from 1 to 65536, got '0'", false },
     { "BitsEight", [] (const ScratchFolder& s) { return withValidInput (s, { "--bits", "8" }); }, "--bits must be 16, 24 or 32, got '8'", false },
     { "UnknownOption", [] (const ScratchFolder& s) { return withValidInput (s, { "--louder" }); }, "unknown option --louder", false },
-    { "OpusAt44k1", [] (const ScratchFolder& s) { writeWav (s / "cd.wav", 2, 44100.0); return juce::StringArray { "cd.wav", "-o", "out.opus" }; }, "cannot write Opus file", false },
+    { "OpusAtARateItCannotHold", [] (const ScratchFolder& s) { writeWav (s / "cd.wav", 2, 44100.0); return juce::StringArray { "cd.wav", "-o", "out.opus", "--rate", "44100" }; }, "--rate 44100: Opus output takes", false },
     { "UnknownOutputType", [] (const ScratchFolder& s) { return withValidInput (s, { "-o", "out.m4a" }); }, "cannot tell the output type of 'out.m4a'", false },
     { "FormatUnknown", [] (const ScratchFolder& s) { return withValidInput (s, { "--format", "m4a" }); }, "--format must be one of .wav, .flac, .aiff, .ogg, .opus, .mp3, got 'm4a'", false },
     { "FormatAgainstOutputName", [] (const ScratchFolder& s) { return withValidInput (s, { "--format", "flac" }); }, "--format flac does not match the output 'out.wav'", false },

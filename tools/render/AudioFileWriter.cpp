@@ -66,8 +66,14 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
 
     if (format.isLossy())
     {
-        // libsndfile's level runs the other way: 0 is the best quality.
-        auto level = 1.0 - settings.quality / 10.0;
+        // MP3 at a variable bit rate, as LAME's own presets: the quality decides.
+        if (format.majorFormat == SF_FORMAT_MPEG)
+        {
+            int mode = SF_BITRATE_MODE_VARIABLE;
+            sf_command (handle.get(), SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
+        }
+
+        auto level = format.compressionLevel (settings.quality);
         sf_command (handle.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
     }
 

@@ -1,5 +1,6 @@
 #include "AudioMetadata.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -129,4 +130,36 @@ std::vector<std::string> AudioMetadata::writeTo (SNDFILE* file, bool holdsSample
                     written.push_back (text.name);
 
     return written;
+}
+
+AudioMetadata AudioMetadata::resampled (double ratio) const
+{
+    const auto moved = [ratio] (auto position) { return static_cast<decltype (position)> (std::llround (static_cast<double> (position) * ratio)); };
+    auto result = *this;
+
+    if (result.instrument)
+        for (auto& loop : result.instrument->loops)
+        {
+            loop.start = moved (loop.start);
+            loop.end = moved (loop.end);
+        }
+
+    for (auto& cue : result.cues)
+    {
+        cue.position = moved (cue.position);
+        cue.sample_offset = moved (cue.sample_offset);
+    }
+
+    // The time reference: a count of frames since midnight, low half first.
+    if (const auto at = offsetof (BroadcastInfo, time_reference_low); result.broadcastInfo.size() >= at + 2 * sizeof (uint32_t))
+    {
+        uint32_t halves[2];
+        std::memcpy (halves, result.broadcastInfo.data() + at, sizeof (halves));
+        const auto reference = moved ((static_cast<uint64_t> (halves[1]) << 32) | halves[0]);
+        halves[0] = static_cast<uint32_t> (reference);
+        halves[1] = static_cast<uint32_t> (reference >> 32);
+        std::memcpy (result.broadcastInfo.data() + at, halves, sizeof (halves));
+    }
+
+    return result;
 }

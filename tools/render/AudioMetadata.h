@@ -27,4 +27,8 @@ struct AudioMetadata
     // `holdsSamplerChunks` (libsndfile writes them into WAV files only). Call before any
     // audio is written. Returns the names of what it wrote.
     std::vector<std::string> writeTo (SNDFILE* file, bool holdsSamplerChunks) const;
+
+    // The same for the audio resampled by `ratio` (new rate / old): loop points, cue
+    // markers and the broadcast time reference moved to the nearest frame of the new rate.
+    AudioMetadata resampled (double ratio) const;
 };

@@ -14,6 +14,7 @@
 #include "PresetChoice.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
+#include "Resampler.h"
 #include "SignalSummary.h"
 #include "WorkerPool.h"
 
@@ -40,9 +41,15 @@ struct Plot
     SignalSummary input, output;
 };
 
-juce::String describeAudio (const InputAudio& input, juce::int64 length)
+int rateOf (const InputAudio& input)
 {
-    return juce::String (input.getSampleRate(), 0) + " Hz, " + (input.getNumChannels() == 1 ? "mono" : "stereo") + ", "
+    return static_cast<int> (std::lround (input.getSampleRate()));
+}
+
+juce::String describeAudio (const InputAudio& input, juce::int64 length, int outputRate = 0)
+{
+    const auto resampled = outputRate != 0 && outputRate != rateOf (input) ? " resampled to " + juce::String (outputRate) + " Hz" : juce::String();
+    return juce::String (input.getSampleRate(), 0) + " Hz" + resampled + ", " + (input.getNumChannels() == 1 ? "mono" : "stereo") + ", "
         + juce::String (static_cast<double> (length) / input.getSampleRate(), 2) + " s";
 }
 
@@ -72,11 +79,12 @@ juce::String describeSettings (const RenderOptions& options)
     return parts.isEmpty() ? juce::String ("default settings") : parts.joinIntoString (" ");
 }
 
-// One input rendered into its output: read in chunks, processed in blocks, written.
-// Returns the number of samples rendered.
-juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, AudioFileWriter& output, Plot* plot, ProgressBar& progress,
-                    NonFiniteInput& nonFinite)
+// One input rendered into its output: read in chunks, processed in blocks, resampled
+// where the output's rate differs, written. Returns the number of samples rendered.
+juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, AudioFileWriter& output, Resampler* resampler, Plot* plot,
+                    ProgressBar& progress, NonFiniteInput& nonFinite)
 {
+    const Resampler::Sink write = [&output] (const juce::AudioBuffer<float>& audio, int numSamples) { output.write (audio, numSamples); };
     const auto numChannels = input.getNumChannels();
     const auto chunkSize = blockSize * std::max (1, samplesPerRead / blockSize);
     juce::AudioBuffer<float> chunk (numChannels, chunkSize);
@@ -103,7 +111,11 @@ juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, Audi
         if (plot != nullptr)
             plot->output.add (chunk, numSamples);
 
-        output.write (chunk, numSamples);
+        if (resampler != nullptr)
+            resampler->process (chunk, numSamples, write);
+        else
+            output.write (chunk, numSamples);
+
         done += numSamples;
 
         const auto progressNow = done * progressPerFile / input.getLength();
@@ -111,14 +123,26 @@ juce::int64 render (InputAudio& input, HostedPlugin& plugin, int blockSize, Audi
         progressShown = progressNow;
     }
 
+    if (resampler != nullptr)
+        resampler->finish (write);
+
     progress.add (progressPerFile - progressShown);
     return done;
 }
 
+// --rate, else the input's rate where the output type holds it, else the nearest it does.
+int outputRate (const RenderOptions& options, const OutputSettings& settings, const InputAudio& input)
+{
+    return options.sampleRate != 0 ? options.sampleRate : settings.format->nearestRate (rateOf (input));
+}
+
 std::unique_ptr<AudioFileWriter> makeWriter (const RenderOptions& options, int task, const OutputSettings& settings, const InputAudio& input)
 {
-    return std::make_unique<AudioFileWriter> (options.outputFile (task), settings, input.getSampleRate(), input.getNumChannels(),
-                                              input.isLengthKnown() ? input.getLength() : 0, input.getMetadata());
+    const auto rate = outputRate (options, settings, input);
+    const auto ratio = rate / input.getSampleRate();
+    const auto length = input.isLengthKnown() ? static_cast<juce::int64> (std::llround (static_cast<double> (input.getLength()) * ratio)) : 0;
+    return std::make_unique<AudioFileWriter> (options.outputFile (task), settings, rate, input.getNumChannels(), length,
+                                              rate == rateOf (input) ? input.getMetadata() : input.getMetadata().resampled (ratio));
 }
 
 std::string joined (const std::vector<std::string>& names)
@@ -246,12 +270,25 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             auto& output = *writer;
             auto& plugin = *plugins[static_cast<size_t> (worker)];
 
+            // The plug-in runs at the input's rate; the output may need another.
+            const auto rate = outputRate (options, outputSettings, *input);
+            std::optional<Resampler> resampler;
+
+            if (rate != rateOf (*input))
+                resampler.emplace (input->getSampleRate(), rate, input->getNumChannels());
+
+            if (resampler && options.sampleRate == 0)
+                progress.printLine ("plinker-render: note: " + std::string (outputSettings.format->name) + " output cannot hold "
+                                    + juce::String (input->getSampleRate(), 0).toStdString() + " Hz: '" + inputFile.getFullPathName().toStdString()
+                                    + "' is resampled to " + std::to_string (rate) + " Hz (--rate sets another rate)");
+
             WorkerPool::onMessageThread ([&] { plugin.prepare (input->getNumChannels(), input->getSampleRate(), options.blockSize); });
             NonFiniteInput nonFinite;
-            const auto length = render (*input, plugin, options.blockSize, output, plot ? &*plot : nullptr, progress, nonFinite);
+            const auto length = render (*input, plugin, options.blockSize, output, resampler ? &*resampler : nullptr, plot ? &*plot : nullptr,
+                                        progress, nonFinite);
             output.finish();
 
-            auto line = "wrote " + output.getTarget().getFullPathName() + " (" + describeAudio (*input, length) + ", "
+            auto line = "wrote " + output.getTarget().getFullPathName() + " (" + describeAudio (*input, length, rate) + ", "
                 + describeSampleFormat (outputSettings) + ")";
 
             if (! output.getKeptMetadata().empty())

@@ -8,6 +8,7 @@ namespace
 constexpr int maxBlockSize = 65536;
 constexpr int maxJobs = 256;
 constexpr double maxDemoSeconds = 600.0; // the demo is made in memory
+constexpr int lowestRate = 8000, highestRate = 384000;
 
 juce::File fileArgument (const juce::String& text)
 {
@@ -62,6 +63,10 @@ void checkOutputType (RenderOptions& options)
     if (options.bitsPerSample != 0 && ! type.takesBits (options.bitsPerSample))
         throw RenderError ("--bits " + std::to_string (options.bitsPerSample) + ": " + type.name + " output takes "
                            + listed (type.bitDepths) + "-bit samples");
+
+    if (options.sampleRate != 0 && ! type.holdsRate (options.sampleRate))
+        throw RenderError ("--rate " + std::to_string (options.sampleRate) + ": " + type.name + " output takes "
+                           + type.describeRates().toStdString());
 
     if (options.dither && (type.isLossy() || settings.bitsPerSample == 32))
         throw RenderError ("--dither is for 16 and 24-bit integer output (--bits 16 or 24, or FLAC)");
@@ -181,6 +186,16 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             options.quality = number;
             qualityGiven = true;
         }
+        else if (argument == "--rate")
+        {
+            const auto rate = value();
+
+            if (! isWholeNumber (rate) || rate.getIntValue() < lowestRate || rate.getIntValue() > highestRate)
+                throw RenderError ("--rate must be a whole number of Hz from " + std::to_string (lowestRate) + " to "
+                                   + std::to_string (highestRate) + ", got '" + rate.toStdString() + "'");
+
+            options.sampleRate = rate.getIntValue();
+        }
         else if (argument == "--block")
         {
             const auto block = value();
@@ -250,10 +265,13 @@ juce::String RenderOptions::usage()
 
 Runs the Plinker Lofi Toy Effect VST3 plug-in over audio files (WAV, RF64, W64,
 AIFF, FLAC, Ogg Vorbis, Opus, MP3, CAF and whatever else libsndfile reads; mono
-or stereo, 8 kHz to 384 kHz). Each output has its input's channels, sample rate,
-length, loop points, cue markers, broadcast info and text tags, as far as its
-type holds them. Without INPUT it renders a built-in demo (drums, bass and
-chords, 48 kHz stereo).
+or stereo, 8 kHz to 384 kHz). Each output has its input's channels, length,
+loop points, cue markers, broadcast info and text tags, as far as its type holds
+them, and its input's sample rate unless --rate sets another or the type cannot
+hold it: Opus (8, 12, 16, 24 or 48 kHz) and MP3 (nine rates from 8 to 48 kHz)
+then get the next rate up they hold, else 48 kHz, and Ogg Vorbis above 192 kHz
+gets 192 kHz, with a note. Without INPUT it renders a built-in demo (drums, bass
+and chords, 48 kHz stereo).
 
 Options:
   -o, --output FILE     file to write; its extension picks the type: .wav, .flac,
@@ -279,7 +297,11 @@ Options:
                         32-bit float; FLAC: 16 or 24, default 24.
   --dither              TPDF dither before rounding to 16 or 24-bit integers
   --quality Q           lossy types (.ogg, .opus, .mp3): 0 (smallest) to 10
-                        (best), default 7
+                        (best), default 7: Opus at 80 kbit/s a channel, Vorbis
+                        at oggenc's -q 5, MP3 at lame's -V 2
+  --rate HZ             sample rate of every output, 8000 to 384000: the render
+                        is resampled after the plug-in, which runs at the
+                        input's rate (libsoxr, very high quality)
   --block N             samples per processing block, 1 to 65536 (default 512)
   --plot FILE.png       draw waveforms and spectra of input and output (one
                         input only)

@@ -26,6 +26,7 @@ struct RenderOptions
     juce::Array<Setting> settings;
     int bitsPerSample = 0; // 16, 24, or 32 for floating point; 0: the output type's default
     double quality = 7.0;  // lossy output types, 0 to 10
+    int sampleRate = 0;    // --rate: every output's; 0: its input's, or the nearest its type holds
     bool dither = false;
     int blockSize = 512;
     int jobs = 1; // files rendered side by side; parse() makes the number of cores the default
