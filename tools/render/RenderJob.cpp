@@ -210,7 +210,6 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
         outputPaths.add (options.outputFile (i).getFullPathName());
 
     ProgressBar progress (inputs.size() * progressPerFile);
-    std::mutex reportLock;
     std::atomic<int> failures { 0 };
 
     WorkerPool::run (numWorkers, inputs.size(), [&] (int worker, int task) {
@@ -219,7 +218,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
         try
         {
             if (outputPaths.indexOf (outputPaths[task]) != task)
-                throw RenderError ("input '" + inputFile.getFullPathName().toStdString() + "' would be written to '"
+                throw RenderError ("input '" + options.inputName (task).toStdString() + "' would be written to '"
                                    + outputPaths[task].toStdString() + "', the output of an earlier input");
 
             std::unique_ptr<InputAudio> opened;
@@ -232,7 +231,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             const auto length = render (*input, plugin, options.blockSize, output, plot ? &*plot : nullptr, progress);
             output.finish();
 
-            auto line = "wrote " + output.getTarget().getFullPathName() + " (" + describeAudio (*input, length) + ", "
+            auto line = "wrote " + options.outputName (task) + " (" + describeAudio (*input, length) + ", "
                 + describeSampleFormat (outputSettings) + ")";
 
             if (! output.getKeptMetadata().empty())
@@ -240,16 +239,14 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
 
             if (! output.getDroppedMetadata().empty())
                 progress.printLine ("plinker-render: note: " + std::string (outputSettings.format->name) + " output cannot hold the "
-                                    + joined (output.getDroppedMetadata()) + " of '" + inputFile.getFullPathName().toStdString() + "'");
+                                    + joined (output.getDroppedMetadata()) + " of '" + options.inputName (task).toStdString() + "'");
 
             if (input->isLengthKnown() && length < input->getLength())
-                progress.printLine ("plinker-render: warning: '" + inputFile.getFullPathName().toStdString() + "' ends after "
+                progress.printLine ("plinker-render: warning: '" + options.inputName (task).toStdString() + "' ends after "
                                     + std::to_string (length) + " of the " + std::to_string (input->getLength())
                                     + " samples its header promises; the output ends there too");
 
-            const std::lock_guard<std::mutex> guard (reportLock);
-            report << line.toStdString() << "\n"
-                   << std::flush;
+            progress.printLine (line.toStdString(), report);
         }
         catch (const std::exception& error)
         {
@@ -273,13 +270,13 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             throw RenderError ("cannot encode the plot as PNG");
 
         plot->file.commit();
-        report << "wrote " << plot->file.getTarget().getFullPathName() << "\n";
+        progress.printLine ("wrote " + plot->file.getTarget().getFullPathName().toStdString(), report);
     }
 
     if (savedState)
     {
         savedState->commit();
-        report << "wrote " << savedState->getTarget().getFullPathName() << "\n";
+        progress.printLine ("wrote " + savedState->getTarget().getFullPathName().toStdString(), report);
     }
 
     return 0;
