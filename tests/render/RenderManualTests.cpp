@@ -14,7 +14,9 @@ namespace
 {
 juce::String collapsedSpaces (const juce::String& text)
 {
-    return juce::StringArray::fromTokens (text, " \t\r\n", "").joinIntoString (" ");
+    auto words = juce::StringArray::fromTokens (text, " \t\r\n", "");
+    words.removeEmptyStrings();
+    return words.joinIntoString (" ");
 }
 
 // The entries of --help as it prints them: each prose paragraph, and each option with

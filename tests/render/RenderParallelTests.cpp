@@ -21,11 +21,17 @@ TEST (RenderParallel, ReadmeCommandGivesTheSameFilesAsJobsInOneRun)
     writeAudio (library.getChildFile ("drums/snare take.wav"), demoAudio (15000), 48000.0, 32);
     const char* const stems[] = { "keys", "bass", "drums/kick", "drums/snare take" };
 
+    // As on a host: plinker-render on the PATH, the plug-in in ~/.vst3.
+    const auto home = scratch / "home";
+    home.getChildFile (".vst3").createDirectory();
+    const juce::File bundle (PLINKER_BUILT_BUNDLE);
+    ASSERT_TRUE (bundle.createSymbolicLink (home.getChildFile (".vst3/" + bundle.getFileName()), false));
+
     // The README's command, with this machine's two job slots (`2/:`) for its hosts.
     const auto programFolder = juce::File (PLINKER_RENDER_PROGRAM).getParentDirectory().getFullPathName();
-    const auto command = "PATH='" + programFolder + "':$PATH; cd library && find . -name '*.wav' -print0 |"
-                                                    " parallel --will-cite -0 --sshlogin 2/: --trc {.}-plinker.flac"
-                                                    " plinker-render -j 1 {} --format flac --set toy=60 --set filter=4k";
+    const auto command = "HOME='" + home.getFullPathName() + "'; PATH='" + programFolder + "':$PATH; cd library && find . -name '*.wav' -print0 |"
+                                                                                           " parallel --will-cite -0 --sshlogin 2/: --trc {.}-plinker.flac"
+                                                                                           " plinker-render -j 1 {} --format flac --set toy=60 --set filter=4k";
     const auto byParallel = run ("/bin/sh", { "-c", command }, scratch.folder);
     ASSERT_EQ (byParallel.exitCode, 0) << byParallel.err;
 
