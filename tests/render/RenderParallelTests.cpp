@@ -21,11 +21,11 @@ TEST (RenderParallel, ReadmeCommandGivesTheSameFilesAsJobsInOneRun)
     writeAudio (library.getChildFile ("drums/snare take.wav"), demoAudio (15000), 48000.0, 32);
     const char* const stems[] = { "keys", "bass", "drums/kick", "drums/snare take" };
 
-    // As on a host: plinker-render on the PATH, the plug-in in ~/.vst3.
+    // As on a host: plinker-render on the PATH, the plug-in in ~/.vst3. (A copy: the scratch
+    // folder's clean-up would follow a link into the build's bundle.)
     const auto home = scratch / "home";
-    home.getChildFile (".vst3").createDirectory();
     const juce::File bundle (PLINKER_BUILT_BUNDLE);
-    ASSERT_TRUE (bundle.createSymbolicLink (home.getChildFile (".vst3/" + bundle.getFileName()), false));
+    ASSERT_TRUE (bundle.copyDirectoryTo (home.getChildFile (".vst3/" + bundle.getFileName())));
 
     // The README's command, with this machine's two job slots (`2/:`) for its hosts.
     const auto programFolder = juce::File (PLINKER_RENDER_PROGRAM).getParentDirectory().getFullPathName();
