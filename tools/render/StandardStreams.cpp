@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -38,7 +39,7 @@ bool writeAll (int descriptor, const char* data, size_t size)
     return true;
 }
 
-// Copies everything from one descriptor to the other; `failure` names the step that failed.
+// Copies everything from one descriptor to the other; the messages say which side failed.
 void copyAll (int from, int to, const std::string& readFailure, const std::string& writeFailure)
 {
     std::vector<char> buffer (copyBufferSize);
