@@ -59,14 +59,22 @@ foreach(size IN LISTS PLINKER_ICON_SIZES)
     install(FILES "${icon}" DESTINATION "share/icons/hicolor/${size}x${size}/apps")
 endforeach()
 
+# The manual pages: plinker-render's is made from its --help (tools/render); the app has
+# no --help, so its page is written by hand and gets the release's version and month here.
+execute_process(COMMAND dpkg-parsechangelog -l "${packaging}/changelog" -S Timestamp
+    COMMAND xargs -I{} env LC_ALL=C date -u -d @{} "+%B %Y"
+    OUTPUT_VARIABLE PLINKER_MANUAL_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file("${packaging}/man/${PLINKER_PACKAGE_NAME}.1.in" "${generated}/man/${PLINKER_PACKAGE_NAME}.1" @ONLY)
+
 # Debian keeps manual pages and changelogs compressed, without a time stamp in the header.
 set(compressed_files)
-foreach(page plinker-render.1 ${PLINKER_PACKAGE_NAME}.1)
-    set(out "${generated}/man/${page}.gz")
+foreach(page "${PLINKER_RENDER_MANUAL_PAGE}" "${generated}/man/${PLINKER_PACKAGE_NAME}.1")
+    get_filename_component(name "${page}" NAME)
+    set(out "${generated}/man/${name}.gz")
     add_custom_command(OUTPUT "${out}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${generated}/man"
-        COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh "${packaging}/man/${page}" "${out}"
-        DEPENDS "${packaging}/man/${page}"
+        COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh "${page}" "${out}"
+        DEPENDS "${page}"
         VERBATIM)
     list(APPEND compressed_files "${out}")
     install(FILES "${out}" DESTINATION share/man/man1)
@@ -88,6 +96,7 @@ if(PLINKER_PACKAGE_TESTS)
     set(in_all ALL)
 endif()
 add_custom_target(plinker_package_files ${in_all} ${changelog_check} DEPENDS ${icon_files} ${compressed_files})
+add_dependencies(plinker_package_files plinker_render_manual)
 
 set(PLINKER_PACKAGED_TARGETS Plinker_VST3 Plinker_LV2 Plinker_VST3_Presets Plinker_Standalone plinker-render plinker_package_files)
 add_custom_target(plinker_package_inputs)

@@ -284,3 +284,89 @@ TEST_P (RenderNonFinite, RendersThemAsSilenceWithOneWarning)
 
 INSTANTIATE_TEST_SUITE_P (Outputs, RenderNonFinite, testing::ValuesIn (nonFiniteCases),
                           [] (const testing::TestParamInfo<NonFiniteCase>& row) { return std::string (row.param.name); });
+
+namespace
+{
+// What a terminal shows after these bytes: carriage return, erase to the end of the line
+// and newline applied, the last line included even when unfinished.
+juce::StringArray screenLines (const juce::String& bytes)
+{
+    juce::StringArray lines;
+    juce::String line;
+    int column = 0;
+
+    for (auto p = bytes.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == '\n')
+        {
+            lines.add (line);
+            line.clear();
+            column = 0;
+        }
+        else if (c == '\r')
+            column = 0;
+        else if (c == 0x1b && juce::String (p).startsWith ("\x1b[K"))
+        {
+            line = line.substring (0, column);
+            p += 2;
+        }
+        else
+        {
+            line = line.substring (0, column) + juce::String::charToString (c) + line.substring (column + 1);
+            ++column;
+        }
+    }
+
+    lines.add (line);
+    return lines;
+}
+} // namespace
+
+TEST (RenderProgress, EndsItsLineBeforeAnyOtherLineAndIsClearedAtTheEnd)
+{
+    if (! juce::File ("/usr/bin/script").existsAsFile())
+        GTEST_SKIP() << "no 'script' program to give the renderer a terminal";
+
+    ScratchFolder scratch;
+    (scratch / "out").createDirectory();
+    writeAudio (scratch / "a.wav", testTone (2, 48000, 48000.0), 48000.0, 16);
+    writeAudio (scratch / "b.wav", testTone (1, 48000, 48000.0), 48000.0, 16);
+
+    // Report lines on stdout and errors on stderr, both the terminal, with the bar between
+    // them: a run with a file that fails, and one that saves a state after its render.
+    struct Case
+    {
+        const char* arguments;
+        int exitCode, linesWritten, errors;
+    };
+
+    const Case cases[] = { { "-j 1 a.wav missing.wav b.wav -o out/", 1, 2, 1 },
+                           { "-j 1 --seconds 2 -o demo.wav --save-state s.state", 0, 2, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto command = juce::String ("'") + PLINKER_RENDER_PROGRAM + "' " + c.arguments;
+        const auto onTerminal = run ("/usr/bin/script", { "-qfec", command, "/dev/null" }, scratch.folder);
+        ASSERT_EQ (onTerminal.exitCode, c.exitCode) << onTerminal.out;
+        EXPECT_TRUE (onTerminal.out.contains ("rendering [")) << "no bar drawn: " << onTerminal.out;
+
+        const auto screen = screenLines (onTerminal.out);
+        const auto shown = screen.joinIntoString ("|");
+        EXPECT_EQ (screen[screen.size() - 1], "") << "the bar is left at the end: " << shown;
+
+        int wrote = 0, errors = 0;
+
+        for (const auto& line : screen)
+        {
+            EXPECT_FALSE (line.contains ("rendering [")) << "a line runs into the bar: " << shown;
+            wrote += line.startsWith ("wrote ") ? 1 : 0;
+            errors += line.startsWith ("plinker-render: error: ") ? 1 : 0;
+        }
+
+        EXPECT_EQ (wrote, c.linesWritten) << shown;
+        EXPECT_EQ (errors, c.errors) << shown;
+    }
+}

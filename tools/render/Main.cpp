@@ -2,6 +2,7 @@
 #include "PresetChoice.h"
 #include "RenderError.h"
 #include "RenderJob.h"
+#include "StandardStreams.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,11 +18,17 @@ int main (int argc, char* argv[])
 
     try
     {
-        const auto options = RenderOptions::parse (arguments);
+        auto options = RenderOptions::parse (arguments);
 
         if (options.showHelp)
         {
             std::cout << RenderOptions::usage();
+            return 0;
+        }
+
+        if (options.showVersion)
+        {
+            std::cout << "plinker-render " PLINKER_VERSION "\n";
             return 0;
         }
 
@@ -31,9 +38,26 @@ int main (int argc, char* argv[])
             return 0;
         }
 
+        // `-` and `-o -` become files the job reads and writes like any other; with the
+        // audio on standard output, the report goes to stderr.
+        StandardStreams streams;
+
+        if (options.readsStandardInput)
+            options.inputs = { streams.copyStandardInput() };
+
+        if (options.writesStandardOutput)
+            options.output = streams.standardOutputFile (options.outputSettings().format->extension());
+
+        auto& report = options.writesStandardOutput ? std::cerr : std::cout;
+
         // Plug-in hosting needs JUCE's message manager, on this thread.
         const juce::ScopedJuceInitialiser_GUI juce;
-        return runRenderJob (options, std::cout);
+        const auto status = runRenderJob (options, report);
+
+        if (status == 0 && options.writesStandardOutput)
+            streams.sendToStandardOutput();
+
+        return status;
     }
     catch (const RenderError& error)
     {

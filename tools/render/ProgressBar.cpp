@@ -19,8 +19,7 @@ ProgressBar::ProgressBar (std::int64_t totalWork)
 
 ProgressBar::~ProgressBar()
 {
-    if (visible && shownPercent >= 0)
-        std::fputs ("\n", stderr);
+    clear();
 }
 
 void ProgressBar::add (std::int64_t moreDone)
@@ -32,20 +31,29 @@ void ProgressBar::add (std::int64_t moreDone)
         draw();
 }
 
-void ProgressBar::printLine (const std::string& line)
+void ProgressBar::printLine (const std::string& line, std::ostream& stream)
 {
     const std::lock_guard<std::mutex> guard (lock);
     const std::lock_guard<std::mutex> writing (QuietStandardError::writingLock());
+    const auto barShown = visible && shownPercent >= 0;
 
-    if (visible && shownPercent >= 0)
-        std::fputs ("\r\033[K", stderr);
+    clear();
+    stream << FileName::shown (line) << "\n"
+           << std::flush;
 
-    std::fputs ((FileName::shown (line) + "\n").c_str(), stderr);
-
-    if (visible && shownPercent >= 0)
+    if (barShown)
         draw();
+}
 
-    std::fflush (stderr);
+// Takes the bar off its line and leaves the cursor at the line's start.
+void ProgressBar::clear()
+{
+    if (visible && shownPercent >= 0)
+    {
+        std::fputs ("\r\033[K", stderr);
+        std::fflush (stderr);
+        shownPercent = -1;
+    }
 }
 
 void ProgressBar::draw()

@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <iostream>
-#include <mutex>
 #include <optional>
 
 namespace
@@ -252,7 +251,6 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
         outputPaths.add (options.outputFile (i).getFullPathName());
 
     ProgressBar progress (inputs.size() * progressPerFile);
-    std::mutex reportLock;
     std::atomic<int> failures { 0 };
 
     WorkerPool::run (numWorkers, inputs.size(), [&] (int worker, int task) {
@@ -261,7 +259,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
         try
         {
             if (outputPaths.indexOf (outputPaths[task]) != task)
-                throw RenderError ("input '" + inputFile.getFullPathName().toStdString() + "' would be written to '"
+                throw RenderError ("input '" + options.inputName (task).toStdString() + "' would be written to '"
                                    + outputPaths[task].toStdString() + "', the output of an earlier input");
 
             std::unique_ptr<InputAudio> opened;
@@ -279,7 +277,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
 
             if (resampler && options.sampleRate == 0)
                 progress.printLine ("plinker-render: note: " + std::string (outputSettings.format->name) + " output cannot hold "
-                                    + juce::String (input->getSampleRate(), 0).toStdString() + " Hz: '" + inputFile.getFullPathName().toStdString()
+                                    + juce::String (input->getSampleRate(), 0).toStdString() + " Hz: '" + options.inputName (task).toStdString()
                                     + "' is resampled to " + std::to_string (rate) + " Hz (--rate sets another rate)");
 
             WorkerPool::onMessageThread ([&] { plugin.prepare (input->getNumChannels(), input->getSampleRate(), options.blockSize); });
@@ -288,7 +286,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
                                         progress, nonFinite);
             output.finish();
 
-            auto line = "wrote " + output.getTarget().getFullPathName() + " (" + describeAudio (*input, length, rate) + ", "
+            auto line = "wrote " + options.outputName (task) + " (" + describeAudio (*input, length, rate) + ", "
                 + describeSampleFormat (outputSettings) + ")";
 
             if (! output.getKeptMetadata().empty())
@@ -296,10 +294,10 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
 
             if (! output.getDroppedMetadata().empty())
                 progress.printLine ("plinker-render: note: " + std::string (outputSettings.format->name) + " output cannot hold the "
-                                    + joined (output.getDroppedMetadata()) + " of '" + inputFile.getFullPathName().toStdString() + "'");
+                                    + joined (output.getDroppedMetadata()) + " of '" + options.inputName (task).toStdString() + "'");
 
-            const auto inputShown = "'" + inputFile.getFullPathName().toStdString() + "'";
-            const auto outputShown = "'" + output.getTarget().getFullPathName().toStdString() + "'";
+            const auto inputShown = "'" + options.inputName (task).toStdString() + "'";
+            const auto outputShown = "'" + options.outputName (task).toStdString() + "'";
 
             for (const auto& warning : { input->describeShortfall (inputShown, length),
                                          nonFinite.describe (inputShown, input->getSampleRate()),
@@ -308,9 +306,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
                 if (! warning.empty())
                     progress.printLine ("plinker-render: warning: " + warning);
 
-            const std::lock_guard<std::mutex> guard (reportLock);
-            report << FileName::shown (line.toStdString()) << "\n"
-                   << std::flush;
+            progress.printLine (line.toStdString(), report);
         }
         catch (const std::exception& error)
         {
@@ -334,13 +330,13 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
             throw RenderError ("cannot encode the plot as PNG");
 
         plot->file.commit();
-        report << "wrote " << FileName::shown (plot->file.getTarget()) << "\n";
+        progress.printLine ("wrote " + plot->file.getTarget().getFullPathName().toStdString(), report);
     }
 
     if (savedState)
     {
         savedState->commit();
-        report << "wrote " << FileName::shown (savedState->getTarget()) << "\n";
+        progress.printLine ("wrote " + savedState->getTarget().getFullPathName().toStdString(), report);
     }
 
     return 0;

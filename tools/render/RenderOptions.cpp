@@ -35,6 +35,19 @@ const OutputFormat& wav()
     return *OutputFormat::forExtension ("wav");
 }
 
+// `-` stands for one stream, and a render read from one has no name to derive an output's from.
+void checkStandardStreams (const RenderOptions& options)
+{
+    if (options.readsStandardInput && options.inputs.size() > 1)
+        throw RenderError ("standard input (-) must be the only input");
+
+    if (options.readsStandardInput && (options.output == juce::File() || options.outputIsFolder))
+        throw RenderError ("reading standard input (-) needs the output named: -o FILE, or -o - for standard output");
+
+    if (options.writesStandardOutput && options.inputs.size() > 1)
+        throw RenderError ("standard output (-o -) takes a single render: give one input");
+}
+
 void checkOutputType (RenderOptions& options)
 {
     if (options.formatExtension.isNotEmpty() && OutputFormat::forExtension (options.formatExtension) == nullptr)
@@ -113,6 +126,16 @@ juce::File RenderOptions::outputFile (int inputIndex) const
     return folder.getChildFile (input.getFileNameWithoutExtension() + "-plinker" + extension);
 }
 
+juce::String RenderOptions::inputName (int inputIndex) const
+{
+    return readsStandardInput ? juce::String ("standard input") : inputs[inputIndex].getFullPathName();
+}
+
+juce::String RenderOptions::outputName (int inputIndex) const
+{
+    return writesStandardOutput ? juce::String ("standard output") : outputFile (inputIndex).getFullPathName();
+}
+
 RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 {
     RenderOptions options;
@@ -132,11 +155,14 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 
         if (argument == "-h" || argument == "--help")
             options.showHelp = true;
+        else if (argument == "--version")
+            options.showVersion = true;
         else if (argument == "-o" || argument == "--output")
         {
             const auto path = value();
             options.output = fileArgument (path);
             options.outputIsFolder = path.endsWith ("/");
+            options.writesStandardOutput = path == "-";
         }
         else if (argument == "--format")
             options.formatExtension = value().trimCharactersAtStart (".").toLowerCase();
@@ -229,8 +255,16 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
         else if (argument.startsWith ("-") && argument != "-")
             throw RenderError ("unknown option " + argument.toStdString() + " (try --help)");
         else
+        {
+            if (argument == "-" && options.readsStandardInput)
+                throw RenderError ("standard input (-) can be read only once");
+
+            options.readsStandardInput = options.readsStandardInput || argument == "-";
             options.inputs.add (fileArgument (argument));
+        }
     }
+
+    checkStandardStreams (options);
 
     if (demoLengthGiven && ! options.inputs.isEmpty())
         throw RenderError ("--seconds sets the demo's length and cannot be used with an input file");
@@ -273,13 +307,20 @@ then get the next rate up they hold, else 48 kHz, and Ogg Vorbis above 192 kHz
 gets 192 kHz, with a note. Without INPUT it renders a built-in demo (drums, bass
 and chords, 48 kHz stereo).
 
+An INPUT of - reads standard input (then the only input, and -o is needed), and
+-o - writes standard output, so that the renderer fits in a pipe. Standard input
+is copied to a temporary file first, and the output is rendered into one and
+sent on when complete, since most types need seeking.
+
 Options:
   -o, --output FILE     file to write; its extension picks the type: .wav, .flac,
-                        .aiff, .ogg, .opus or .mp3 (a name without one: WAV)
-  -o, --output DIR/     folder for the outputs (needed to gather several inputs'
-                        outputs elsewhere than beside them)
+                        .aiff, .ogg, .opus or .mp3 (a name without one: WAV).
                         Default: INPUT-plinker.wav beside each input, or
                         plinker-demo.wav for the demo.
+  -o, --output DIR/     folder for the outputs (needed to gather several inputs'
+                        outputs elsewhere than beside them)
+  -o, --output -        write the render to standard output, as the type --format
+                        names (default WAV); the report then goes to stderr
   --format EXT          type of every output named after its input: wav, flac,
                         aiff, ogg, opus or mp3 (default wav)
   -j, --jobs N          files rendered side by side, one plug-in each (default:
@@ -310,9 +351,20 @@ Options:
                         built with, else the first "Plinker Lofi Toy Effect.vst3"
                         in ~/.vst3, /usr/lib/vst3 or /usr/local/lib/vst3)
   -h, --help            show this text
+  --version             show the program's name and version
 
 With only --list or --save-state nothing is rendered unless INPUT, --output or
 --plot is given as well. A file that fails is reported and the others go on;
-the exit status is 1 when any failed.
+the exit status is 1 when any failed. On a terminal a progress bar shows on
+stderr while rendering.
+
+Examples:
+  plinker-render song.wav -o song-lofi.flac --set filter=2.5k --set toy=60
+
+  plinker-render takes/*.wav -o rendered/ --preset "Toy Piano" --bits 24
+
+  plinker-render --set toy=60 --save-state toy.state
+
+  sox in.mp3 -t wav - | plinker-render - -o - --format flac > out.flac
 )";
 }

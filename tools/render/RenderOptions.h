@@ -34,12 +34,19 @@ struct RenderOptions
     bool listParameters = false;
     bool listPresets = false;
     bool showHelp = false;
+    bool showVersion = false;
+    bool readsStandardInput = false;   // INPUT `-`: the caller puts a copy of standard input in inputs
+    bool writesStandardOutput = false; // -o -: the caller points output at a file it sends on
 
     bool rendersAudio() const;
 
     // The output of the input with that index (0 for the demo).
     juce::File outputFile (int inputIndex = 0) const;
     OutputSettings outputSettings() const;
+
+    // How messages name an input and its output: "standard input" and "standard output" for `-`.
+    juce::String inputName (int inputIndex) const;
+    juce::String outputName (int inputIndex) const;
 
     // Throws RenderError naming the offending argument.
     static RenderOptions parse (const juce::StringArray& arguments);
