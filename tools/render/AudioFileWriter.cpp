@@ -1,6 +1,7 @@
 #include "AudioFileWriter.h"
 
 #include "RenderError.h"
+#include "TagWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,10 +74,45 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
 
     // libsndfile's RF64 writer keeps no loops or cues.
     kept = metadata.writeTo (handle.get(), format.holdsSamplerChunks && fitsIn32Bits);
+    inputMetadata = metadata.describe();
 
-    for (const auto& name : metadata.describe())
+    // TagLib writes the text tags again, in full, once the file is closed. It reads no
+    // RF64: there libsndfile's stay.
+    if (fitsIn32Bits)
+        textTags = metadata.texts;
+
+    listDropped();
+}
+
+void AudioFileWriter::listDropped()
+{
+    dropped.clear();
+
+    for (const auto& name : inputMetadata)
         if (std::find (kept.begin(), kept.end(), name) == kept.end())
             dropped.push_back (name);
+}
+
+void AudioFileWriter::writeTextTags()
+{
+    const auto written = TagWriter::write (file.releaseToPath().getFullPathName().toRawUTF8(), *settings.format, textTags);
+
+    if (! written)
+        throw RenderError ("cannot write the tags into output file '" + getTarget().getFullPathName().toStdString() + "' (TagLib cannot save it)");
+
+    // What TagLib found in the file replaces libsndfile's account of the text tags.
+    AudioMetadata tags;
+    tags.texts = textTags;
+
+    for (const auto& name : tags.describe())
+        kept.erase (std::remove (kept.begin(), kept.end(), name), kept.end());
+
+    tags.texts = *written;
+
+    for (const auto& name : tags.describe())
+        kept.push_back (name);
+
+    listDropped();
 }
 
 void AudioFileWriter::write (const juce::AudioBuffer<float>& audio, int numSamples)
@@ -125,6 +161,9 @@ void AudioFileWriter::finish()
 
     if (error != 0)
         throw RenderError ("cannot finish output file '" + getTarget().getFullPathName().toStdString() + "': " + sf_error_number (error));
+
+    if (! textTags.empty())
+        writeTextTags();
 
     file.commit();
 }
