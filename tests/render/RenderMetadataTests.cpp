@@ -9,7 +9,9 @@
 #include <map>
 #include <sndfile.h>
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/xiphcomment.h>
 
 using namespace RenderTest;
 
@@ -144,7 +146,7 @@ void writeFullyTaggedFlac (const juce::File& file, const juce::AudioBuffer<float
         { SF_STR_TITLE, "Schublade \xe2\x80\x93 \xc5\x81\xc3\xb3"
                         "d\xc5\xba, take 2" },
         { SF_STR_COPYRIGHT, "\xc2\xa9 2024 The Kitchen" },
-        { SF_STR_SOFTWARE, "Field Recorder 3.1" },
+        { SF_STR_SOFTWARE, "Field Recorder" },
         { SF_STR_ARTIST, "The Kitchen" },
         { SF_STR_COMMENT, "slammed twice,\nthe second time louder" },
         { SF_STR_DATE, "2024-05-01" },
@@ -165,6 +167,14 @@ void writeFullyTaggedFlac (const juce::File& file, const juce::AudioBuffer<float
 
     EXPECT_EQ (sf_writef_float (handle, interleaved.data(), audio.getNumSamples()), audio.getNumSamples());
     sf_close (handle);
+
+    // libsndfile adds its own name to the software; other programs do not.
+    if (withTags)
+    {
+        TagLib::FLAC::File flac (file.getFullPathName().toRawUTF8(), false);
+        flac.xiphComment()->addField ("SOFTWARE", "Field Recorder 3.1");
+        EXPECT_TRUE (flac.save());
+    }
 }
 
 // The text tags of a file as TagLib reads them, by plinker-render's names. Each type keeps
