@@ -72,15 +72,20 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
         sf_command (handle.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
     }
 
-    // libsndfile's RF64 writer keeps no loops or cues.
-    kept = metadata.writeTo (handle.get(), format.holdsSamplerChunks && fitsIn32Bits);
-    inputMetadata = metadata.describe();
+    // TagLib writes the text tags again, in full, once the file is closed; it reads no
+    // RF64, where libsndfile's stay. A WAV gets none from libsndfile: its LIST chunk would
+    // sit before the audio, and TagLib would move all of the audio to take it out.
+    auto throughSoundFile = metadata;
 
-    // TagLib writes the text tags again, in full, once the file is closed. It reads no
-    // RF64: there libsndfile's stay.
     if (fitsIn32Bits)
         textTags = metadata.texts;
 
+    if (fitsIn32Bits && format.majorFormat == SF_FORMAT_WAV)
+        throughSoundFile.texts.clear();
+
+    // libsndfile's RF64 writer keeps no loops or cues.
+    kept = throughSoundFile.writeTo (handle.get(), format.holdsSamplerChunks && fitsIn32Bits);
+    inputMetadata = metadata.describe();
     listDropped();
 }
 
