@@ -9,24 +9,30 @@
 //      (text inputs are made whole UTF-8 characters first, as text fields and hosts
 //      deliver them)
 //   5  the bytes of an audio file plinker-render is asked to read (any type libsndfile
-//      reads), its samples and metadata
+//      reads), its samples and metadata; its text tags are then written through TagLib
+//      into a file of each type plinker-render writes
 //   6  the bytes of a user preset file
 // Any broken expectation aborts, so that the fuzzer keeps the input.
 #include "AudioMetadata.h"
 #include "FileName.h"
 #include "InputAudio.h"
+#include "OutputFormat.h"
 #include "ParameterText.h"
 #include "PluginProcessor.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
+#include "TagWriter.h"
 #include "editor/ValueLabelText.h"
 #include "presets/UserPresetFile.h"
 #include "state/UntrustedText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -205,6 +211,94 @@ private:
     SoundFileHandle handle; // closed first, while the bytes are still there
 };
 
+// A short file of each type plinker-render writes, made once through libsndfile with tags
+// of its own: what the fuzzed tags are written into, as a render's output.
+struct TagTarget
+{
+    const OutputFormat* format;
+    juce::File file;
+    juce::MemoryBlock bytes;
+    std::vector<float> samples;
+};
+
+std::vector<float> decode (const juce::File& file)
+{
+    SF_INFO info {};
+    SoundFileHandle handle (sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info));
+    require (handle != nullptr, "libsndfile reads a file whose tags were written");
+    std::vector<float> samples (static_cast<size_t> (info.frames * info.channels));
+    samples.resize (static_cast<size_t> (sf_readf_float (handle.get(), samples.data(), info.frames) * info.channels));
+    return samples;
+}
+
+class TagTargets
+{
+public:
+    TagTargets()
+    {
+        folder.createDirectory();
+
+        for (const auto* extension : { "wav", "flac", "aiff", "ogg", "opus", "mp3" })
+        {
+            TagTarget target { OutputFormat::forExtension (extension), folder.getChildFile (juce::String ("tagged.") + extension), {}, {} };
+            SF_INFO info {};
+            info.samplerate = 48000;
+            info.channels = 1;
+            info.format = target.format->soundFileFormat (16);
+
+            {
+                SoundFileHandle handle (sf_open (target.file.getFullPathName().toRawUTF8(), SFM_WRITE, &info));
+                require (handle != nullptr, "libsndfile writes every type plinker-render writes");
+                sf_set_string (handle.get(), SF_STR_TITLE, "title from libsndfile");
+                sf_set_string (handle.get(), SF_STR_SOFTWARE, "software from libsndfile");
+                std::vector<float> tone (4800);
+
+                for (size_t i = 0; i < tone.size(); ++i)
+                    tone[i] = 0.5f * std::sin (static_cast<float> (i) * 0.05f);
+
+                sf_writef_float (handle.get(), tone.data(), static_cast<sf_count_t> (tone.size()));
+            }
+
+            require (target.file.loadFileAsData (target.bytes), "a libsndfile file reads back");
+            target.samples = decode (target.file);
+            targets.push_back (std::move (target));
+        }
+    }
+
+    ~TagTargets() { folder.deleteRecursively(); }
+
+    std::vector<TagTarget> targets;
+
+private:
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plinker-fuzz-tags", "", false);
+};
+
+// Writes the tags over libsndfile's, as a render does once libsndfile has closed its output.
+void writeTags (const TagWriter::Texts& texts)
+{
+    static TagTargets files;
+
+    for (const auto& target : files.targets)
+    {
+        require (target.file.replaceWithData (target.bytes.getData(), target.bytes.getSize()), "a file to tag is written");
+        const auto descriptor = ::open (target.file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+        require (descriptor >= 0, "the file to tag opens");
+        const auto kept = TagWriter::write (descriptor, *target.format, texts);
+        ::close (descriptor);
+        require (kept.has_value(), "TagLib saves tags into a file libsndfile wrote");
+
+        for (const auto& text : *kept)
+            require (std::find (texts.begin(), texts.end(), text) != texts.end(), "only tags that were given are found");
+
+        // Vorbis comments take any text under any of the names; ID3v2 reads a genre number as
+        // a name of ID3v1's list.
+        if (target.format->majorFormat == SF_FORMAT_FLAC || target.format->majorFormat == SF_FORMAT_OGG)
+            require (kept->size() == texts.size(), "a Vorbis comment keeps every tag");
+
+        require (decode (target.file) == target.samples, "writing tags leaves the audio as it was");
+    }
+}
+
 void readAudioFile (const uint8_t* data, size_t size)
 {
     try
@@ -229,6 +323,9 @@ void readAudioFile (const uint8_t* data, size_t size)
         metadata.writeTo (output.get(), true);
         std::vector<float> frames (static_cast<size_t> (blockSize * input->getNumChannels()));
         require (sf_writef_float (output.get(), frames.data(), blockSize) == blockSize, "a render's first block is written");
+
+        if (! metadata.texts.empty())
+            writeTags (metadata.texts);
     }
     catch (const RenderError&)
     {

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <sndfile.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/xiphcomment.h>
 
 using namespace RenderTest;
 
@@ -24,7 +29,19 @@ struct Metadata
     juce::StringPairArray texts;
 };
 
-const std::pair<int, const char*> textKinds[] = { { SF_STR_TITLE, "title" }, { SF_STR_ARTIST, "artist" }, { SF_STR_COMMENT, "comment" }, { SF_STR_DATE, "date" } };
+// Every text tag, by plinker-render's names and in the order it names them.
+const std::pair<int, const char*> textKinds[] = {
+    { SF_STR_TITLE, "title" },
+    { SF_STR_COPYRIGHT, "copyright" },
+    { SF_STR_SOFTWARE, "software" },
+    { SF_STR_ARTIST, "artist" },
+    { SF_STR_COMMENT, "comment" },
+    { SF_STR_DATE, "date" },
+    { SF_STR_ALBUM, "album" },
+    { SF_STR_LICENSE, "license" },
+    { SF_STR_TRACKNUMBER, "track number" },
+    { SF_STR_GENRE, "genre" },
+};
 
 Metadata readMetadata (const juce::File& file)
 {
@@ -46,7 +63,7 @@ Metadata readMetadata (const juce::File& file)
 
     for (const auto& [kind, name] : textKinds)
         if (const auto* text = sf_get_string (handle, kind))
-            metadata.texts.set (name, text);
+            metadata.texts.set (name, juce::String::fromUTF8 (text));
 
     sf_close (handle);
     return metadata;
@@ -54,10 +71,10 @@ Metadata readMetadata (const juce::File& file)
 
 // A sampler's file: a forward loop and a root note, three named cue markers, broadcast
 // info and tags, around a second of stereo audio.
-void writeSamplerFile (const juce::File& file)
+void writeSamplerFile (const juce::File& file, int sampleRate = 44100)
 {
     SF_INFO info {};
-    info.samplerate = 44100;
+    info.samplerate = sampleRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
@@ -104,7 +121,7 @@ void writeSamplerFile (const juce::File& file)
     sf_set_string (handle, SF_STR_COMMENT, "slammed twice");
     sf_set_string (handle, SF_STR_DATE, "2024");
 
-    const auto audio = testTone (2, 44100, 44100.0);
+    const auto audio = testTone (2, 44100, sampleRate);
     std::vector<float> interleaved;
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -113,6 +130,114 @@ void writeSamplerFile (const juce::File& file)
 
     EXPECT_EQ (sf_writef_float (handle, interleaved.data(), audio.getNumSamples()), audio.getNumSamples());
     sf_close (handle);
+}
+// Every text tag as a tagger fills them in: a date in full, a genre that is none of ID3v1's
+// list, text beyond Latin-1 and over two lines. libsndfile writes all ten into FLAC only.
+void writeFullyTaggedFlac (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, bool withTags)
+{
+    SF_INFO info {};
+    info.samplerate = static_cast<int> (sampleRate);
+    info.channels = audio.getNumChannels();
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+    auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    ASSERT_NE (handle, nullptr) << sf_strerror (nullptr);
+
+    const std::pair<int, const char*> tags[] = {
+        { SF_STR_TITLE, "Schublade \xe2\x80\x93 \xc5\x81\xc3\xb3"
+                        "d\xc5\xba, take 2" },
+        { SF_STR_COPYRIGHT, "\xc2\xa9 2024 The Kitchen" },
+        { SF_STR_SOFTWARE, "Field Recorder" },
+        { SF_STR_ARTIST, "The Kitchen" },
+        { SF_STR_COMMENT, "slammed twice,\nthe second time louder" },
+        { SF_STR_DATE, "2024-05-01" },
+        { SF_STR_ALBUM, "Cupboards & Drawers" },
+        { SF_STR_LICENSE, "CC BY 4.0" },
+        { SF_STR_TRACKNUMBER, "7/12" },
+        { SF_STR_GENRE, "Found Sound" },
+    };
+
+    for (const auto& [kind, text] : tags)
+        EXPECT_TRUE (! withTags || sf_set_string (handle, kind, text) == 0) << text;
+
+    std::vector<float> interleaved;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            interleaved.push_back (audio.getSample (channel, i));
+
+    EXPECT_EQ (sf_writef_float (handle, interleaved.data(), audio.getNumSamples()), audio.getNumSamples());
+    sf_close (handle);
+
+    // libsndfile adds its own name to the software; other programs do not.
+    if (withTags)
+    {
+        TagLib::FLAC::File flac (file.getFullPathName().toRawUTF8(), false);
+        flac.xiphComment()->addField ("SOFTWARE", "Field Recorder 3.1");
+        EXPECT_TRUE (flac.save());
+    }
+}
+
+// The text tags of a file as TagLib reads them, by plinker-render's names. Each type keeps
+// the software in a field of its own.
+std::map<juce::String, juce::String> textTagsReadByTagLib (const juce::File& file, const char* softwareField)
+{
+    std::map<juce::String, juce::String> tags;
+    const TagLib::FileRef reader (file.getFullPathName().toRawUTF8(), false);
+
+    if (reader.isNull())
+        return tags;
+
+    const auto properties = reader.file()->properties();
+    const std::pair<const char*, const char*> fields[] = {
+        { "title", "TITLE" },
+        { "copyright", "COPYRIGHT" },
+        { "software", softwareField },
+        { "artist", "ARTIST" },
+        { "comment", "COMMENT" },
+        { "date", "DATE" },
+        { "album", "ALBUM" },
+        { "license", "LICENSE" },
+        { "track number", "TRACKNUMBER" },
+        { "genre", "GENRE" },
+    };
+
+    for (const auto& [name, field] : fields)
+        if (const auto entry = properties.find (field); entry != properties.end())
+            tags[name] = juce::String::fromUTF8 (entry->second.toString (" | ").toCString (true));
+
+    return tags;
+}
+
+// What plinker-render names of a file's metadata: loops, cues and broadcast info as
+// libsndfile reads them, then the text tags.
+juce::StringArray namesOf (const Metadata& metadata, const std::map<juce::String, juce::String>& texts)
+{
+    juce::StringArray names;
+
+    if (metadata.hasInstrument && metadata.instrument.loop_count > 0)
+        names.add ("loop points");
+
+    if (! metadata.cues.empty())
+        names.add ("cue markers");
+
+    if (metadata.hasBroadcast)
+        names.add ("broadcast info");
+
+    for (const auto& [kind, name] : textKinds)
+        if (texts.count (name) > 0)
+            names.add (name);
+
+    return names;
+}
+
+// The list after `lead` on the line of `text` that holds it, up to `end` (or the line's end).
+juce::String listAfter (const juce::String& text, const juce::String& lead, const juce::String& end = {})
+{
+    if (! text.contains (lead))
+        return {};
+
+    const auto line = text.fromFirstOccurrenceOf (lead, false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return end.isEmpty() ? line : line.upToLastOccurrenceOf (end, false, false);
 }
 } // namespace
 
@@ -188,5 +313,79 @@ TEST (RenderMetadata, OtherTypesKeepWhatTheyCanHold)
         EXPECT_EQ (output.cues.size() == 3u, expected.cues);
         EXPECT_EQ (result.out.contains ("loop points"), expected.loops) << result.out;
         EXPECT_EQ (result.err.contains ("output cannot hold the loop points, cue markers, broadcast info of"), ! expected.loops) << result.err;
+    }
+}
+
+TEST (RenderMetadata, EveryTypeHoldsEveryTextTagAndTheNoteNamesWhatItCannotHold)
+{
+    ScratchFolder scratch;
+    constexpr double sampleRate = 48000.0; // a rate every type writes
+    const auto audio = testTone (2, 24000, sampleRate);
+    writeFullyTaggedFlac (scratch / "tagged.flac", audio, sampleRate, true);
+    writeFullyTaggedFlac (scratch / "untagged.flac", audio, sampleRate, false);
+    writeSamplerFile (scratch / "sampler.wav", static_cast<int> (sampleRate));
+
+    struct Case
+    {
+        const char* output;
+        const char* softwareField; // ID3v2's TSSE is TagLib's ENCODING
+    };
+
+    const Case outputs[] = { { "wav", "ENCODING" }, { "flac", "SOFTWARE" }, { "aiff", "ENCODING" }, { "ogg", "SOFTWARE" }, { "opus", "ENCODER" }, { "mp3", "ENCODING" } };
+
+    for (const auto* input : { "tagged.flac", "sampler.wav" })
+    {
+        const auto given = readMetadata (scratch / input);
+        ASSERT_EQ (given.texts.size(), juce::String (input) == "tagged.flac" ? 10 : 4) << "libsndfile reads the input's tags";
+
+        std::map<juce::String, juce::String> givenTexts;
+
+        for (const auto& key : given.texts.getAllKeys())
+            givenTexts[key] = given.texts[key];
+
+        for (const auto& [type, softwareField] : outputs)
+        {
+            const auto output = juce::String (input).upToFirstOccurrenceOf (".", false, false) + "-out." + type;
+            SCOPED_TRACE (juce::String (input) + " to " + output);
+
+            const auto result = render ({ input, "-o", output }, scratch.folder);
+            ASSERT_EQ (result.exitCode, 0) << result.err;
+
+            // Every tag arrives as it was, each type read by TagLib as a player reads it.
+            const auto found = textTagsReadByTagLib (scratch / output, softwareField);
+
+            for (const auto& [name, value] : givenTexts)
+                EXPECT_EQ (found.count (name) > 0 ? found.at (name) : "(none)", value) << name;
+
+            // The line and the note name exactly what is there and what is not.
+            const auto inputNames = namesOf (given, givenTexts);
+            std::map<juce::String, juce::String> arrived;
+
+            for (const auto& [name, value] : found)
+                if (givenTexts.count (name) > 0 && givenTexts.at (name) == value)
+                    arrived[name] = value;
+
+            const auto present = namesOf (readMetadata (scratch / output), arrived);
+            juce::StringArray kept, dropped;
+
+            for (const auto& name : inputNames)
+                (present.contains (name) ? kept : dropped).add (name);
+
+            EXPECT_EQ (listAfter (result.out, " with its "), kept.joinIntoString (", ")) << result.out;
+            EXPECT_EQ (listAfter (result.err, " output cannot hold the ", " of '"), dropped.joinIntoString (", ")) << result.err;
+        }
+    }
+
+    // Writing the tags leaves the audio as it was encoded.
+    for (const auto& each : outputs)
+    {
+        SCOPED_TRACE (each.output);
+        const auto tagged = juce::String ("tagged-out.") + each.output;
+        const auto untagged = juce::String ("untagged-out.") + each.output;
+        ASSERT_EQ (render ({ "untagged.flac", "-o", untagged }, scratch.folder).exitCode, 0);
+        const auto withTags = readSoundFile (scratch / tagged);
+        const auto withoutTags = readSoundFile (scratch / untagged);
+        ASSERT_GT (withTags.samples.getNumSamples(), 0);
+        EXPECT_EQ (compareExactly (withTags.samples, withoutTags.samples), "");
     }
 }

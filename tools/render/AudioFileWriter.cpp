@@ -1,9 +1,11 @@
 #include "AudioFileWriter.h"
 
 #include "RenderError.h"
+#include "TagWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace
 {
@@ -77,12 +79,54 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
         sf_command (handle.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
     }
 
-    // libsndfile's RF64 writer keeps no loops or cues.
-    kept = metadata.writeTo (handle.get(), format.holdsSamplerChunks && fitsIn32Bits);
+    // TagLib writes the text tags again, in full, once the file is closed; it reads no
+    // RF64, where libsndfile's stay. A WAV gets none from libsndfile: its LIST chunk would
+    // sit before the audio, and TagLib would move all of the audio to take it out.
+    auto throughSoundFile = metadata;
 
-    for (const auto& name : metadata.describe())
+    if (fitsIn32Bits)
+        textTags = metadata.texts;
+
+    if (fitsIn32Bits && format.majorFormat == SF_FORMAT_WAV)
+        throughSoundFile.texts.clear();
+
+    // libsndfile's RF64 writer keeps no loops or cues.
+    kept = throughSoundFile.writeTo (handle.get(), format.holdsSamplerChunks && fitsIn32Bits);
+    inputMetadata = metadata.describe();
+    listDropped();
+}
+
+void AudioFileWriter::listDropped()
+{
+    dropped.clear();
+
+    for (const auto& name : inputMetadata)
         if (std::find (kept.begin(), kept.end(), name) == kept.end())
             dropped.push_back (name);
+}
+
+void AudioFileWriter::writeTextTags()
+{
+    const auto descriptor = file.releaseDescriptor();
+    const auto written = TagWriter::write (descriptor, *settings.format, textTags);
+    ::close (descriptor);
+
+    if (! written)
+        throw RenderError ("cannot write the tags into output file '" + getTarget().getFullPathName().toStdString() + "' (TagLib cannot save it)");
+
+    // What TagLib found in the file replaces libsndfile's account of the text tags.
+    AudioMetadata tags;
+    tags.texts = textTags;
+
+    for (const auto& name : tags.describe())
+        kept.erase (std::remove (kept.begin(), kept.end(), name), kept.end());
+
+    tags.texts = *written;
+
+    for (const auto& name : tags.describe())
+        kept.push_back (name);
+
+    listDropped();
 }
 
 void AudioFileWriter::write (const juce::AudioBuffer<float>& audio, int numSamples)
@@ -135,6 +179,9 @@ void AudioFileWriter::finish()
 
     if (error != 0)
         throw RenderError ("cannot finish output file '" + getTarget().getFullPathName().toStdString() + "': " + sf_error_number (error));
+
+    if (! textTags.empty())
+        writeTextTags();
 
     file.commit();
 }

@@ -38,17 +38,22 @@ public:
     void finish();
 
     const juce::File& getTarget() const { return file.getTarget(); }
-    // The input's metadata by name (AudioMetadata::describe): what the output holds, what not.
+    // The input's metadata by name (AudioMetadata::describe): what the output holds, what
+    // not. Final once finish() has written the text tags.
     const std::vector<std::string>& getKeptMetadata() const { return kept; }
     const std::vector<std::string>& getDroppedMetadata() const { return dropped; }
     const ClippedSamples& getClipping() const { return clipping; }
 
 private:
+    void listDropped();
+    void writeTextTags();
+
     PendingFile file;
     OutputSettings settings;
     int numChannels;
     SoundFileHandle handle;
-    std::vector<std::string> kept, dropped;
+    std::vector<std::string> inputMetadata, kept, dropped;
+    std::vector<std::pair<int, std::string>> textTags; // written through TagLib by finish()
     std::vector<float> floats;
     std::vector<int> integers;
     TpdfDither dither;

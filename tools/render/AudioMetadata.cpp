@@ -28,6 +28,16 @@ const TextKind textKinds[] = {
     { SF_STR_TRACKNUMBER, "track number" },
     { SF_STR_GENRE, "genre" },
 };
+
+// libsndfile 1.2.0 takes a licence for a WAV or RF64 file without complaint, but RIFF INFO
+// has no field for it and none is written.
+bool soundFileWrites (SNDFILE* file, int kind)
+{
+    SF_INFO info {};
+    sf_command (file, SFC_GET_CURRENT_SF_INFO, &info, sizeof (info));
+    const auto type = info.format & SF_FORMAT_TYPEMASK;
+    return kind != SF_STR_LICENSE || (type != SF_FORMAT_WAV && type != SF_FORMAT_RF64);
+}
 } // namespace
 
 AudioMetadata AudioMetadata::readFrom (SNDFILE* file)
@@ -124,7 +134,7 @@ std::vector<std::string> AudioMetadata::writeTo (SNDFILE* file, bool holdsSample
     }
 
     for (const auto& [kind, value] : texts)
-        if (sf_set_string (file, kind, value.c_str()) == 0)
+        if (sf_set_string (file, kind, value.c_str()) == 0 && soundFileWrites (file, kind))
             for (const auto& text : textKinds)
                 if (text.kind == kind)
                     written.push_back (text.name);
