@@ -3,6 +3,7 @@
 #include "FileName.h"
 #include "RenderError.h"
 #include "TemporaryFiles.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <climits>
@@ -147,18 +148,8 @@ public:
 
     bool write (const void* data, size_t size) override
     {
-        for (auto* next = static_cast<const char*> (data); size > 0 && error == 0;)
-        {
-            const auto written = ::write (descriptor, next, size);
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            if (written <= 0)
-                error = written < 0 ? errno : EIO;
-            else
-                next += written, size -= static_cast<size_t> (written);
-        }
+        if (error == 0 && ! writeAll (descriptor, static_cast<const char*> (data), size))
+            error = errno;
 
         return error == 0;
     }
@@ -335,18 +326,8 @@ void PendingFile::writeThroughTarget()
 
         offset += got;
 
-        for (const char* next = buffer; next < buffer + got;)
-        {
-            const auto written = ::write (output, next, static_cast<size_t> (buffer + got - next));
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            if (written <= 0)
-                fail ("write");
-
-            next += written;
-        }
+        if (! writeAll (output, buffer, static_cast<size_t> (got)))
+            fail ("write");
     }
 
     const auto closed = ::close (output);

@@ -3,6 +3,7 @@
 #include "FileName.h"
 #include "RenderError.h"
 #include "TemporaryFiles.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,26 +20,6 @@ constexpr size_t copyBufferSize = 1 << 16;
 std::string systemError (const std::string& what)
 {
     return what + " (" + std::strerror (errno) + ")";
-}
-
-// Writes all of `size` bytes, going on after interruptions and short writes.
-bool writeAll (int descriptor, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (descriptor, data, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        data += written;
-        size -= static_cast<size_t> (written);
-    }
-
-    return true;
 }
 
 // Copies everything from one descriptor to the other; the messages say which side failed.
