@@ -9,6 +9,7 @@
 #   share/man/man1                        manual pages of both programs
 #   share/doc/plinker-lofi-toy-effect     copyright (every licence shipped) and changelog
 #   share/vst3/presets/<maker>/<product>  factory presets
+#   share/lintian/overrides               why lintian's embedded-library notes stand (not in the archive)
 #
 # The factory presets are the .vstpreset files Plinker_VST3_Presets writes into
 # PLINKER_VST3_PRESET_DIR.
@@ -110,6 +111,7 @@ install(TARGETS plinker-render RUNTIME DESTINATION bin)
 install(FILES "${packaging}/${PLINKER_APP_ID}.desktop" DESTINATION share/applications)
 install(FILES "${generated}/${PLINKER_APP_ID}.metainfo.xml" DESTINATION share/metainfo)
 install(FILES "${packaging}/copyright" "${changelog_gz}" DESTINATION share/doc/${PLINKER_PACKAGE_NAME})
+install(FILES "${packaging}/lintian-overrides" DESTINATION share/lintian/overrides RENAME ${PLINKER_PACKAGE_NAME})
 install(DIRECTORY "${PLINKER_VST3_PRESET_DIR}/"
     DESTINATION "share/vst3/presets/${PLINKER_MAKER_NAME}/${PLINKER_PRODUCT_NAME}"
     FILES_MATCHING PATTERN "*.vstpreset")
