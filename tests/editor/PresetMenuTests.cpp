@@ -187,7 +187,7 @@ struct PresetMenuFixture : ::testing::Test
 };
 
 // Writes the editor with its open menu, as the screen shows them, to the build folder
-// (the README's picture comes from here).
+// (docs/images/preset-menu.png comes from here).
 void writeMenuPicture (Editor& editor, const juce::Array<juce::Component*>& menus)
 {
     auto area = editor.getScreenBounds();

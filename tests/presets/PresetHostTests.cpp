@@ -128,7 +128,7 @@ juce::int64 readInt64 (const juce::MemoryBlock& bytes, size_t at)
 } // namespace
 
 // Prints the level change of every preset over the demo, speech and a drum loop: the
-// measurements behind the README's table.
+// measurements behind the factory table in docs/presets.md.
 TEST (FactoryPresetLevels, LevelMatchedOverTheDemoAndNeverAboveSixDecibelsFullScale)
 {
     auto plugin = loadPlugin();

@@ -1,4 +1,4 @@
-// A collection rendered by GNU parallel, as the README shows for several machines, gives
+// A collection rendered by GNU parallel, as docs/renderer.md shows for several machines, gives
 // the same files as one plinker-render run over all of it.
 
 #include "RenderTestSupport.h"
@@ -7,7 +7,7 @@
 
 using namespace RenderTest;
 
-TEST (RenderParallel, ReadmeCommandGivesTheSameFilesAsJobsInOneRun)
+TEST (RenderParallel, ManualsCommandGivesTheSameFilesAsJobsInOneRun)
 {
     if (! juce::File ("/usr/bin/parallel").existsAsFile())
         GTEST_SKIP() << "GNU parallel is not installed (scripts/bootstrap installs it)";
@@ -27,7 +27,7 @@ TEST (RenderParallel, ReadmeCommandGivesTheSameFilesAsJobsInOneRun)
     const juce::File bundle (PLINKER_BUILT_BUNDLE);
     ASSERT_TRUE (bundle.copyDirectoryTo (home.getChildFile (".vst3/" + bundle.getFileName())));
 
-    // The README's command, with this machine's two job slots (`2/:`) for its hosts.
+    // The manual's command, with this machine's two job slots (`2/:`) for its hosts.
     const auto programFolder = juce::File (PLINKER_RENDER_PROGRAM).getParentDirectory().getFullPathName();
     const auto command = "HOME='" + home.getFullPathName() + "'; PATH='" + programFolder + "':$PATH; cd library && find . -name '*.wav' -print0 |"
                                                                                            " parallel --will-cite -0 --sshlogin 2/: --trc {.}-plinker.flac"
