@@ -1,9 +1,9 @@
 #include "files/StandardStreams.h"
 
 #include "RenderError.h"
-#include "WriteAll.h"
 #include "files/FileName.h"
 #include "files/TemporaryFiles.h"
+#include "files/WriteAll.h"
 
 #include <cerrno>
 #include <csignal>
