@@ -13,16 +13,16 @@
 //      into a file of each type plinker-render writes
 //   6  the bytes of a user preset file
 // Any broken expectation aborts, so that the fuzzer keeps the input.
-#include "AudioMetadata.h"
-#include "FileName.h"
-#include "InputAudio.h"
-#include "OutputFormat.h"
 #include "ParameterText.h"
 #include "PluginProcessor.h"
 #include "RenderError.h"
-#include "RenderOptions.h"
-#include "TagWriter.h"
+#include "command/RenderOptions.h"
 #include "editor/ValueLabelText.h"
+#include "files/FileName.h"
+#include "input/AudioMetadata.h"
+#include "input/InputAudio.h"
+#include "output/OutputFormat.h"
+#include "output/TagWriter.h"
 #include "presets/UserPresetFile.h"
 #include "state/UntrustedText.h"
 

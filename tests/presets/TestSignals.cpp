@@ -1,6 +1,6 @@
 #include "TestSignals.h"
 
-#include "DemoSignal.h"
+#include "input/DemoSignal.h"
 
 #include <cmath>
 #include <cstdint>

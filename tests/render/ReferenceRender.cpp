@@ -7,9 +7,9 @@
 //
 // Audio files are raw interleaved 32-bit floats in the machine's byte order.
 
-#include "DemoSignal.h"
 #include "PluginProcessor.h"
 #include "RawAudio.h"
+#include "input/DemoSignal.h"
 
 #include <chrono>
 #include <ctime>

@@ -4,7 +4,7 @@
 // their encoders' users pick.
 
 #include "RenderTestSupport.h"
-#include "Resampler.h"
+#include "output/Resampler.h"
 
 #include <gtest/gtest.h>
 

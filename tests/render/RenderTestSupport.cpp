@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
-#include "DemoSignal.h"
 #include "RawAudio.h"
+#include "input/DemoSignal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "FileName.h"
-#include "PresetChoice.h"
 #include "RenderError.h"
-#include "RenderJob.h"
-#include "StandardStreams.h"
+#include "files/FileName.h"
+#include "files/StandardStreams.h"
+#include "plugin/PresetChoice.h"
+#include "run/RenderJob.h"
 
 #include <juce_events/juce_events.h>
 
