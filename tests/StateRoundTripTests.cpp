@@ -12,6 +12,25 @@ juce::MemoryBlock restoreAndSave (const juce::MemoryBlock& block, KRPlinkerToyEf
     return saved;
 }
 
+// A new instance, or one whose parameters have each been moved and set back (by a host or
+// a user). JUCE's tree skips a restored value that leaves a moved parameter where it is.
+std::unique_ptr<KRPlinkerToyEffectAudioProcessor> makeInstance (bool moved)
+{
+    auto processor = std::make_unique<KRPlinkerToyEffectAudioProcessor>();
+
+    if (moved)
+    {
+        for (auto* p : processor->getParameters())
+        {
+            const auto value = p->getValue();
+            p->setValueNotifyingHost (value < 0.5f ? 1.0f : 0.0f);
+            p->setValueNotifyingHost (value);
+        }
+    }
+
+    return processor;
+}
+
 juce::String xmlText (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9);
@@ -46,9 +65,8 @@ TEST (StateRoundTrip, ASecondSaveEqualsTheFirst)
 }
 
 // A value text the parameter cannot take as written is saved as the value it runs with,
-// so the first save is already the one every later reopening writes. The fresh values
-// (toy 0, bit 100, filter 18000, input 0, mix 100, output 0) are chosen so that most
-// texts leave the parameter where it was.
+// so the first save is already the one every later reopening writes. Most texts leave the
+// parameter at its default (toy 0, bit 100, filter 18000, input 0, mix 100, output 0).
 TEST (StateRoundTrip, TheFirstSaveHoldsTheRunningValues)
 {
     struct Case
@@ -84,23 +102,30 @@ TEST (StateRoundTrip, TheFirstSaveHoldsTheRunningValues)
     {
         SCOPED_TRACE (c.name);
         const auto child = juce::String ("<PARAM id=\"") + c.id + "\"" + (c.text != nullptr ? juce::String (" value=\"") + c.text + "\"" : juce::String()) + "/>";
+        const auto block = stateBlock ("<PARAMETERS><EXTRA id=\"volume\" value=\"250\"/>" + child + "</PARAMETERS>");
 
-        KRPlinkerToyEffectAudioProcessor first;
-        const auto firstSave = restoreAndSave (stateBlock ("<PARAMETERS><EXTRA id=\"volume\" value=\"250\"/>" + child + "</PARAMETERS>"), first);
-        const auto firstText = xmlText (firstSave);
+        // A project saved by an instance whose parameters had been moved, reopened in a new
+        // one, and the other way round.
+        for (const auto firstMoved : { true, false })
+        {
+            SCOPED_TRACE (firstMoved ? "saved by a moved instance" : "saved by a new instance");
+            const auto first = makeInstance (firstMoved);
+            const auto firstSave = restoreAndSave (block, *first);
+            const auto firstText = xmlText (firstSave);
 
-        EXPECT_EQ (plainValue (first, c.id), c.running);
-        EXPECT_TRUE (firstText.startsWith (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS><EXTRA id=\"volume\" value=\"250\"/><PARAM id=\"") + c.id + "\" value=\"" + c.saved + "\"/>"))
-            << firstText;
+            EXPECT_EQ (plainValue (*first, c.id), c.running);
+            EXPECT_TRUE (firstText.startsWith (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS><EXTRA id=\"volume\" value=\"250\"/><PARAM id=\"") + c.id + "\" value=\"" + c.saved + "\"/>"))
+                << firstText;
 
-        KRPlinkerToyEffectAudioProcessor reopened;
-        const auto secondSave = restoreAndSave (firstSave, reopened);
-        EXPECT_EQ (plainValue (reopened, c.id), c.running);
-        EXPECT_TRUE (secondSave == firstSave) << firstText << "\nthen\n"
-                                              << xmlText (secondSave);
+            const auto reopened = makeInstance (! firstMoved);
+            const auto secondSave = restoreAndSave (firstSave, *reopened);
+            EXPECT_EQ (plainValue (*reopened, c.id), c.running);
+            EXPECT_TRUE (secondSave == firstSave) << firstText << "\nthen\n"
+                                                  << xmlText (secondSave);
 
-        // Restored again into the instance that wrote it: still the same block.
-        EXPECT_TRUE (restoreAndSave (firstSave, reopened) == firstSave);
+            // Restored again into the instance that saved it: still the same block.
+            EXPECT_TRUE (restoreAndSave (firstSave, *first) == firstSave);
+        }
     }
 }
 
@@ -108,7 +133,7 @@ TEST (StateRoundTrip, TheFirstSaveHoldsTheRunningValues)
 TEST (StateRoundTrip, ARepeatedChildSavesTheValueThatCounts)
 {
     KRPlinkerToyEffectAudioProcessor processor;
-    const auto saved = restoreAndSave (stateBlock ("<PARAMETERS><PARAM id=\"mix\" value=\"20\"/><PARAM id=\"mix\" value=\"250\"/></PARAMETERS>"), processor);
+    const auto saved = restoreAndSave (stateBlock ("<PARAMETERS><PARAM id=\"mix\" value=\"20\"/><PARAM id=\"mix\" value=\"1e2\"/></PARAMETERS>"), processor);
 
     EXPECT_EQ (plainValue (processor, "mix"), 100.0f);
     EXPECT_TRUE (xmlText (saved).contains ("<PARAM id=\"mix\" value=\"20\"/><PARAM id=\"mix\" value=\"100.0\"/>")) << xmlText (saved);
