@@ -82,10 +82,15 @@ KRPlinkerToyEffectAudioProcessor::KRPlinkerToyEffectAudioProcessor()
 {
     for (auto* id : allParameterIDs)
         parameterState.addParameterListener (id, this);
+
+    // Added after the tree's own listener, so it hears of a replaced state second.
+    parameterState.state.addListener (this);
 }
 
 KRPlinkerToyEffectAudioProcessor::~KRPlinkerToyEffectAudioProcessor()
 {
+    parameterState.state.removeListener (this);
+
     for (auto* id : allParameterIDs)
         parameterState.removeParameterListener (id, this);
 }
@@ -182,6 +187,29 @@ void KRPlinkerToyEffectAudioProcessor::setStateInformation (const void* data, in
                               nullptr);
 
     parameterState.replaceState (newState);
+}
+
+// A restored value text the parameter cannot take as written ("250", "abc", "1e2", a
+// value between steps) would stay in the tree beside the value the parameter runs with,
+// and be saved until the parameter next changes. The tree's own listener has set every
+// parameter from its child by now; this runs on the restoring thread, under the tree's lock.
+void KRPlinkerToyEffectAudioProcessor::valueTreeRedirected (juce::ValueTree& state)
+{
+    for (auto* id : allParameterIDs)
+    {
+        // When several children name the parameter, the last one sets it.
+        juce::ValueTree child;
+        for (const auto& each : state)
+            if (each["id"].toString() == id)
+                child = each;
+
+        // Writing the text the value already has changes nothing, so a canonical block
+        // saves the same bytes. A value that is not a number is left to getStateInformation.
+        const auto value = parameterState.getRawParameterValue (id)->load();
+
+        if (child.isValid() && std::isfinite (value))
+            child.setProperty ("value", static_cast<double> (value), nullptr);
+    }
 }
 
 //==============================================================================

@@ -10,7 +10,8 @@
 #include <vector>
 
 class KRPlinkerToyEffectAudioProcessor : public juce::AudioProcessor,
-                                         public juce::AudioProcessorValueTreeState::Listener
+                                         public juce::AudioProcessorValueTreeState::Listener,
+                                         private juce::ValueTree::Listener
 {
 public:
     // DSP state of one audio channel: oversampler, hold memory, filter and gains.
@@ -63,6 +64,9 @@ public:
 
 private:
     void retuneChannelStates();
+
+    // Called inside replaceState: writes each parameter's running value into its child.
+    void valueTreeRedirected (juce::ValueTree& state) override;
 
     std::atomic<bool> retunePending { false };
     double preparedSampleRate = 44100.0;
