@@ -1,6 +1,7 @@
 // The LV2 bundle's factory presets through Debian's lilv, the library LV2 hosts load
 // plug-ins and presets with: lv2info lists every preset in the table, and restoring one
 // through lilv's state API gives exactly its six port values.
+#include "ProgramOnPath.h"
 #include "presets/FactoryPresets.h"
 
 #include <lilv/lilv.h>
@@ -150,6 +151,8 @@ TEST_F (Lv2World, EveryFactoryPresetRestoresToItsSixPortValues)
 
 TEST (Lv2Info, ListsExactlyTheFactoryPresets)
 {
+    ASSERT_TRUE (programOnPath ("lv2info", "lilv-utils"));
+
     // lv2info finds bundles on LV2_PATH: only the one just built.
     const auto bundleFolder = std::string (PLINKER_LV2_BUNDLE).substr (0, std::string (PLINKER_LV2_BUNDLE).rfind ('/'));
     const auto command = "LV2_PATH='" + bundleFolder + "' lv2info '" + PLINKER_LV2_URI + "'";

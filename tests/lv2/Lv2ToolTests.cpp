@@ -1,6 +1,7 @@
 // The built LV2 bundle in Debian's plain LV2 hosts, run as programs: lv2apply (no host
 // features at all, one sample per run() call) and jalv's console on a JACK server with the
 // dummy backend. Each runs with LV2_PATH on the build's bundle folder only.
+#include "ProgramOnPath.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ class Lv2Apply : public testing::TestWithParam<ToolCase>
 // block size. A fresh instance each, the same input file.
 TEST_P (Lv2Apply, RendersWhatPlinkerRenderRendersAtTheSameSettings)
 {
+    ASSERT_TRUE (programOnPath ("lv2apply", "lilv-utils"));
     const auto& row = GetParam();
     ScratchFolder scratch;
     const auto numSamples = 48000 / 2 + 17;
@@ -78,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, Lv2Apply, testing::ValuesIn (toolCases), [] 
 // lists what it holds, on a JACK server of the test's own with the dummy backend.
 TEST (Jalv, ConsoleSetsEveryControlBySymbol)
 {
+    ASSERT_TRUE (programOnPath ("jalv", "jalv"));
     ScratchFolder scratch;
     const std::pair<const char*, const char*> values[] = {
         { "param_toy", "60.000000" },

@@ -5,6 +5,7 @@
 #include "../editor/MessagePump.h"
 #include "../editor/XErrors.h"
 #include "../editor/XTestInput.h"
+#include "ProgramOnPath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -180,6 +181,7 @@ TEST (Lv2Ui, EditorChangesReachTheHostAndHostChangesMoveTheEditor)
 // interface, on a JACK server of the test's own with the dummy backend.
 TEST (Lv2Ui, JalvGtkEmbedsTheEditorAndItTakesPointerInput)
 {
+    ASSERT_TRUE (programOnPath ("jalv.gtk3", "jalv"));
     tolerateXProtocolErrors();
     XTestInput input;
     ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTest extension";
