@@ -23,7 +23,7 @@ file(CREATE_LINK "${PLINKER_LV2_HEADER_DIR}/lv2" "${lv2_headers}/lv2" SYMBOLIC)
 
 add_subdirectory(tools/lv2-turtle)
 
-set(lv2_binary "Plinker Lofi Toy Effect.so")
+set(lv2_binary "plinker-lofi-toy-effect.so")
 add_library(Plinker_LV2 MODULE
     source/lv2/Lv2Entry.cpp
     source/lv2/Lv2Plugin.cpp
@@ -33,7 +33,7 @@ target_compile_definitions(Plinker_LV2 PRIVATE "PLINKER_LV2_URI=\"${PLINKER_LV2_
 target_link_libraries(Plinker_LV2 PRIVATE Plinker juce::juce_recommended_warning_flags)
 set_target_properties(Plinker_LV2 PROPERTIES
     PREFIX ""
-    OUTPUT_NAME "Plinker Lofi Toy Effect"
+    OUTPUT_NAME "plinker-lofi-toy-effect"
     LIBRARY_OUTPUT_DIRECTORY "${PLINKER_LV2_BUNDLE}"
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)

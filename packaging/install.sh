@@ -9,7 +9,8 @@
 #
 # Where the files go:
 #   VST3 plug-in       ~/.vst3/Plinker Lofi Toy Effect.vst3
-#   LV2 plug-in        ~/.lv2/Plinker Lofi Toy Effect.lv2
+#   LV2 plug-in        ~/.lv2/plinker-lofi-toy-effect.lv2 (an earlier install's bundle of
+#                      the old name, "Plinker Lofi Toy Effect.lv2", goes with its other files)
 #   factory presets    ~/.vst3/presets/Kobrix Audio/Plinker Lofi Toy Effect
 #   programs           ~/.local/bin/plinker-lofi-toy-effect, ~/.local/bin/plinker-render
 #   menu entry, icons, AppStream data, manual pages, licences

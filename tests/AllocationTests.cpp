@@ -224,15 +224,15 @@ TEST (RealTime, Lv2RunAllocatesNothing)
     auto* instance = descriptor->instantiate (descriptor, 48000.0, PLINKER_LV2_BUNDLE, noFeatures);
     ASSERT_NE (instance, nullptr);
 
-    // Audio in 0-1, out 2-3, the six parameters 4-9, enabled 10, latency 11.
+    // Audio in 0-1, out 2-3, the six parameters 4-9, enabled 10.
     constexpr uint32_t longest = 5000;
     std::vector<float> audio (4 * longest);
-    float controls[8] { 0.0f, 100.0f, 18000.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0f };
+    float controls[7] { 0.0f, 100.0f, 18000.0f, 0.0f, 100.0f, 0.0f, 1.0f };
 
     for (uint32_t port = 0; port < 4; ++port)
         descriptor->connect_port (instance, port, audio.data() + port * longest);
 
-    for (uint32_t port = 4; port < 12; ++port)
+    for (uint32_t port = 4; port < 11; ++port)
         descriptor->connect_port (instance, port, &controls[port - 4]);
 
     descriptor->activate (instance);

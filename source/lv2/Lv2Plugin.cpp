@@ -100,8 +100,6 @@ void Lv2Plugin::connect (uint32_t port, void* data)
         parameterPorts[port - Lv2Ports::firstParameter] = static_cast<const float*> (data);
     else if (port == Lv2Ports::enabled)
         enabledPort = static_cast<const float*> (data);
-    else if (port == Lv2Ports::latency)
-        latencyPort = static_cast<float*> (data);
 }
 
 juce::RangedAudioParameter* Lv2Plugin::parameterForPort (uint32_t port) const
@@ -167,9 +165,6 @@ void Lv2Plugin::applyControlPorts()
 
 void Lv2Plugin::run (uint32_t numSamples)
 {
-    if (latencyPort != nullptr)
-        *latencyPort = static_cast<float> (processor->getLatencySamples());
-
     if (! active)
     {
         for (auto* output : audioOutputs)

@@ -59,7 +59,6 @@ private:
     std::array<float, ParameterTable::numParameters> lastPortValues {};
     std::array<bool, ParameterTable::numParameters> portValueApplied {};
     const float* enabledPort = nullptr;
-    float* latencyPort = nullptr;
 
     juce::AudioBuffer<float> work;
     juce::MidiBuffer noMidi;

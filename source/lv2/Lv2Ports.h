@@ -15,6 +15,7 @@ constexpr uint32_t firstAudioOutput = firstAudioInput + numAudioChannels;
 // One control input per parameter, in ParameterTable order, its symbol the parameter ID.
 constexpr uint32_t firstParameter = firstAudioOutput + numAudioChannels;
 constexpr uint32_t enabled = firstParameter + static_cast<uint32_t> (ParameterTable::numParameters);
-constexpr uint32_t latency = enabled + 1;
-constexpr uint32_t count = latency + 1;
+// Index 11 was a latency output (always 0); hosts that read a declared latency port of an
+// instance they have not kept (Audacity 2.4) crash, so there is none. A new port takes 12.
+constexpr uint32_t count = enabled + 1;
 } // namespace Lv2Ports

@@ -162,18 +162,6 @@ juce::String dsp (const Metadata& m)
                + "\t\tlv2:maximum 1\n"
                + "\t]");
 
-    ports.add (juce::String ("\t[\n")
-               + "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
-               + "\t\tlv2:index " + juce::String (Lv2Ports::latency) + " ;\n"
-               + "\t\tlv2:symbol \"latency\" ;\n"
-               + "\t\tlv2:name \"Latency\" ;\n"
-               + "\t\tlv2:designation lv2:latency ;\n"
-               + "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
-               + "\t\tunits:unit units:frame ;\n"
-               + "\t\tlv2:minimum 0 ;\n"
-               + "\t\tlv2:maximum 0\n"
-               + "\t]");
-
     return text + ports.joinIntoString (" ,\n") + " .\n";
 }
 
