@@ -282,7 +282,7 @@ TEST (RenderPipe, WhatAKilledStreamRunLeftIsRemovedByTheNextOne)
                                       "cat in.wav | \"$program\" - -o - > out.wav; status=$?; LC_ALL=C ls -A tmp; exit $status");
     ASSERT_EQ (next.exitCode, 0) << next.err;
     EXPECT_EQ (next.out.trim(), ".plinker-render-standard-input.plinker-Live1234\nplinker-render-other") << "left: " << next.out;
-    EXPECT_GT ((scratch / "out.wav").getSize(), 400000);
+    EXPECT_GT ((scratch / "out.wav").getSize(), 384000) << "one second of stereo 32-bit float";
     live.deleteFile();
     (scratch / "tmp/plinker-render-other").deleteFile();
 }
