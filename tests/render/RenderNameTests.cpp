@@ -126,7 +126,7 @@ TEST (RenderNames, OutputsOfOneRunNeverLandOnTheSameFile)
 
     const Case cases[] = {
         { "PlotOverTheRender", { "in.wav", "-o", "song", "--plot", "song" }, "refusing to write the plot '%/song' over the output file '%/song' (the same file); nothing was written" },
-        { "PlotNamedAsTheRender", { "in.wav", "-o", "song.wav", "--plot", "song.wav" }, "--plot writes PNG pictures: name the file .png, got 'song.wav'" },
+        { "PlotNamedAsTheRender", { "in.wav", "-o", "song.wav", "--plot", "song.wav" }, "refusing to write the plot '%/song.wav' over the output file '%/song.wav' (the same file)" },
         { "StateOverTheRender", { "in.wav", "-o", "song.wav", "--save-state", "song.wav" }, "refusing to write the state file '%/song.wav' over the output file '%/song.wav' (the same file); nothing was written" },
         { "StateOverThePlot", { "in.wav", "--plot", "p.png", "--save-state", "sub/../p.png" }, "refusing to write the state file '%/p.png' over the plot '%/p.png' (the same file)" },
         { "ThroughALink", { "in.wav", "-o", "song.wav", "--plot", "dangling.png" }, "refusing to write the plot '%/dangling.png' over the output file '%/song.wav' (the same file)" },

@@ -192,6 +192,9 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
     // Before any output, temporary or not, is made.
     InputOutputClash::refuse (options);
 
+    if (options.plot != juce::File() && options.plot.getFileExtension().isNotEmpty() && ! options.plot.hasFileExtension ("png"))
+        throw RenderError ("--plot writes PNG pictures: name the file .png, got '" + options.plot.getFileName().toStdString() + "'");
+
     for (const auto& note : InputOutputClash::notes (options))
         std::cerr << note << std::endl;
 

@@ -300,9 +300,6 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             throw RenderError ("--plot draws a single render: give one input file with it");
     }
 
-    if (options.plot != juce::File() && options.plot.getFileExtension().isNotEmpty() && ! options.plot.hasFileExtension ("png"))
-        throw RenderError ("--plot writes PNG pictures: name the file .png, got '" + options.plot.getFileName().toStdString() + "'");
-
     checkOutputType (options);
 
     if (qualityGiven && ! options.outputSettings().format->isLossy())
