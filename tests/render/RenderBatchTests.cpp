@@ -60,9 +60,12 @@ TEST (RenderBatch, OutputsLandBesideTheirInputsAndAFailureLetsTheRestGoOn)
 
     EXPECT_EQ (result.exitCode, 1) << "a file failed";
     const auto errors = juce::StringArray::fromLines (result.err.trim());
-    EXPECT_EQ (errors.size(), 2) << result.err;
+    EXPECT_EQ (errors.size(), 3) << result.err;
     EXPECT_TRUE (result.err.contains ("notes.wav' is not an audio file this program can read")) << result.err;
     EXPECT_TRUE (result.err.contains ("missing.flac' does not exist")) << result.err;
+
+    // The last line sums the batch up and names the files that failed, in the order given.
+    EXPECT_EQ (errors[errors.size() - 1], "plinker-render: 5 of 7 files rendered; failed: '" + (scratch / "notes.wav").getFullPathName() + "', '" + (scratch / "missing.flac").getFullPathName() + "'");
 
     for (const auto* name : inputNames)
     {
@@ -130,4 +133,5 @@ TEST (RenderBatch, FormatConvertsEveryOutput)
     }
 
     EXPECT_EQ ((scratch / "flac").getNumberOfChildFiles (juce::File::findFilesAndDirectories), numInputs);
+    EXPECT_TRUE (result.err.endsWith ("plinker-render: 5 of 5 files rendered\n")) << result.err;
 }

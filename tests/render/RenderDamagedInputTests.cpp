@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sndfile.h>
@@ -298,3 +299,38 @@ TEST_P (RenderCutShort, WarnsOnceWhereTheWholeFileRendersSilently)
 
 INSTANTIATE_TEST_SUITE_P (Types, RenderCutShort, testing::ValuesIn (statedLengthCases),
                           [] (const testing::TestParamInfo<StatedLengthCase>& row) { return std::string (row.param.name); });
+
+// A WAV written into a pipe (by sox or ffmpeg) cannot go back to fill in its sizes: the
+// largest size stands for "until the file ends", which is no promise the file breaks.
+TEST (RenderDamagedInput, AStreamedWavOfUnknownLengthIsNoShortfall)
+{
+    ScratchFolder scratch;
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (-1);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);   // PCM
+    wav.writeShort (1);   // mono
+    wav.writeInt (44100); // rate
+    wav.writeInt (88200); // bytes per second
+    wav.writeShort (2);   // bytes per frame
+    wav.writeShort (16);  // bits
+    wav.write ("data", 4);
+    wav.writeInt (-1);
+
+    for (int i = 0; i < 8000; ++i)
+        wav.writeShort (static_cast<short> (8000.0 * std::sin (i * 0.05)));
+
+    (scratch / "streamed.wav").replaceWithData (wav.getData(), wav.getDataSize());
+
+    for (const auto& command : { juce::String ("exec \"$0\" streamed.wav -o out.wav"), juce::String ("cat streamed.wav | exec \"$0\" - -o out.wav") })
+    {
+        SCOPED_TRACE (command);
+        (scratch / "out.wav").deleteFile();
+        const auto result = run ("/bin/sh", { "-c", command, PLINKER_RENDER_PROGRAM }, scratch.folder);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.err, "");
+        EXPECT_EQ (readAudio (scratch / "out.wav").samples.getNumSamples(), 8000);
+    }
+}

@@ -24,8 +24,12 @@ struct ErrorCase
 juce::StringArray withValidInput (const ScratchFolder& scratch, const juce::StringArray& extra)
 {
     writeAudio (scratch / "in.wav", testTone (2, 4800, 48000.0), 48000.0, 24);
-    juce::StringArray arguments { "in.wav", "-o", "out.wav", "--plot", "out.png" };
+    juce::StringArray arguments { "in.wav", "--plot", "out.png" };
     arguments.addArray (extra);
+
+    if (! extra.contains ("-o"))
+        arguments.addArray ({ "-o", "out.wav" });
+
     return arguments;
 }
 

@@ -366,9 +366,10 @@ TEST (RenderSafety, AnInputNamedLikeAnOutputIsRenderedWithANote)
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     const auto lines = juce::StringArray::fromLines (result.err.trim());
-    ASSERT_EQ (lines.size(), 1) << result.err;
+    ASSERT_EQ (lines.size(), 2) << result.err;
     EXPECT_TRUE (lines[0].startsWith ("plinker-render: note: input '" + (scratch / "b-plinker.wav").getFullPathName() + "' is named like an output"))
         << result.err;
+    EXPECT_EQ (lines[1], "plinker-render: 2 of 2 files rendered");
     EXPECT_TRUE (readAudio (scratch / "again/a-plinker.wav").samples.getNumSamples() == 4800);
     EXPECT_TRUE (readAudio (scratch / "again/b-plinker-plinker.wav").samples.getNumSamples() == 4800);
 }

@@ -1,4 +1,5 @@
 #include "RenderError.h"
+#include "command/InputOutputClash.h"
 #include "files/FileName.h"
 #include "files/StandardStreams.h"
 #include "plugin/PresetChoice.h"
@@ -38,26 +39,26 @@ int main (int argc, char* argv[])
             return 0;
         }
 
-        // `-` and `-o -` become files the job reads and writes like any other; with the
-        // audio on standard output, the report goes to stderr.
+        // Standard input or output that is a regular file is compared with the named files
+        // before standard input is copied.
+        InputOutputClash::refuse (options);
+
+        // `-` becomes a file the job reads like any other; `-o -` is rendered into one that
+        // is sent on when complete. With the audio on standard output, the report goes to stderr.
         StandardStreams streams;
 
         if (options.readsStandardInput)
             options.inputs = { streams.copyStandardInput() };
 
         if (options.writesStandardOutput)
-            options.output = streams.standardOutputFile (options.outputSettings().format->extension());
+            StandardStreams::refuseTerminalOutput();
 
-        auto& report = options.writesStandardOutput ? std::cerr : std::cout;
+        const auto audioOnStandardOutput = options.writesStandardOutput || (! options.outputIsFolder && StandardStreams::isStandardOutput (options.output));
+        auto& report = audioOnStandardOutput ? std::cerr : std::cout;
 
         // Plug-in hosting needs JUCE's message manager, on this thread.
         const juce::ScopedJuceInitialiser_GUI juce;
-        const auto status = runRenderJob (options, report);
-
-        if (status == 0 && options.writesStandardOutput)
-            streams.sendToStandardOutput();
-
-        return status;
+        return runRenderJob (options, report);
     }
     catch (const RenderError& error)
     {

@@ -14,7 +14,10 @@ namespace InputOutputClash
 // the saved state) is the same file, by device and inode, as one of its inputs (an audio
 // input, the loaded state). Saving the loaded state over itself is allowed: it is read
 // whole first. An existing output that is no regular file (a device, a named pipe) is
-// written through, never replaced, and is not compared.
+// written through, never replaced, and is not compared. Standard input and output (`-`,
+// `-o -`) are compared by what they are open on. The outputs are compared with each
+// other too (the plot or the saved state over the render, or over each other), by the
+// file they replace or the folder and name they are made under.
 void refuse (const RenderOptions& options);
 
 // One note for each input named like an output of this program (NAME-plinker.EXT), as a

@@ -12,7 +12,7 @@ constexpr int lowestRate = 8000, highestRate = 384000;
 
 juce::File fileArgument (const juce::String& text)
 {
-    return FileName::currentFolder().getChildFile (text);
+    return FileName::argument (text);
 }
 
 // Whole decimal digits only: "512" but not "512k", "-1" or "".
@@ -118,12 +118,17 @@ juce::File RenderOptions::outputFile (int inputIndex) const
 
     const auto extension = "." + outputSettings().format->extension();
 
+    // Joined as text: juce::File would strike out a `..` that the system did not resolve.
+    const auto inFolder = [] (const juce::File& folder, const juce::String& name) {
+        const auto path = folder.getFullPathName();
+        return juce::File::createFileWithoutCheckingPath ((path == "/" ? juce::String() : path) + "/" + name);
+    };
+
     if (inputs.isEmpty())
-        return (outputIsFolder ? output : juce::File::getCurrentWorkingDirectory()).getChildFile ("plinker-demo" + extension);
+        return inFolder (outputIsFolder ? output : FileName::currentFolder(), "plinker-demo" + extension);
 
     const auto& input = inputs.getReference (inputIndex);
-    const auto folder = outputIsFolder ? output : input.getParentDirectory();
-    return folder.getChildFile (input.getFileNameWithoutExtension() + "-plinker" + extension);
+    return inFolder (outputIsFolder ? output : input.getParentDirectory(), input.getFileNameWithoutExtension() + "-plinker" + extension);
 }
 
 juce::String RenderOptions::inputName (int inputIndex) const
@@ -140,11 +145,18 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 {
     RenderOptions options;
     options.jobs = juce::jlimit (1, maxJobs, juce::SystemStats::getNumCpus());
-    bool demoLengthGiven = false, qualityGiven = false;
+    bool demoLengthGiven = false, qualityGiven = false, outputGiven = false, optionsEnded = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
+
+        // After `--` every argument is an input, `-take.wav` too.
+        if (argument == "--" && ! optionsEnded)
+        {
+            optionsEnded = true;
+            continue;
+        }
 
         const auto value = [&]() -> juce::String {
             if (i + 1 >= arguments.size())
@@ -153,12 +165,24 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             return arguments[++i];
         };
 
-        if (argument == "-h" || argument == "--help")
+        if (optionsEnded || argument == "-" || ! argument.startsWith ("-"))
+        {
+            if (argument == "-" && options.readsStandardInput)
+                throw RenderError ("standard input (-) can be read only once");
+
+            options.readsStandardInput = options.readsStandardInput || argument == "-";
+            options.inputs.add (fileArgument (argument));
+        }
+        else if (argument == "-h" || argument == "--help")
             options.showHelp = true;
         else if (argument == "--version")
             options.showVersion = true;
         else if (argument == "-o" || argument == "--output")
         {
+            if (outputGiven)
+                throw RenderError ("-o is given more than once: a run has one output, or one folder for several (-o DIR/)");
+
+            outputGiven = true;
             const auto path = value();
             options.output = fileArgument (path);
             options.outputIsFolder = path.endsWith ("/");
@@ -252,16 +276,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             options.demoSeconds = number;
             demoLengthGiven = true;
         }
-        else if (argument.startsWith ("-") && argument != "-")
-            throw RenderError ("unknown option " + argument.toStdString() + " (try --help)");
         else
-        {
-            if (argument == "-" && options.readsStandardInput)
-                throw RenderError ("standard input (-) can be read only once");
-
-            options.readsStandardInput = options.readsStandardInput || argument == "-";
-            options.inputs.add (fileArgument (argument));
-        }
+            throw RenderError ("unknown option " + argument.toStdString() + " (try --help)");
     }
 
     checkStandardStreams (options);
@@ -310,7 +326,13 @@ and chords, 48 kHz stereo).
 An INPUT of - reads standard input (then the only input, and -o is needed), and
 -o - writes standard output, so that the renderer fits in a pipe. Standard input
 is copied to a temporary file first, and the output is rendered into one and
-sent on when complete, since most types need seeking.
+sent on when complete, since most types need seeking. Standard input or output
+redirected from or to a file is that file: it cannot be an output or an input of
+the same run. -o /dev/stdout works as well.
+
+File names are opened as the system opens them: dir/../x.wav is x.wav in the
+folder above wherever dir leads, symbolic links followed. An argument after --
+is an input even when it starts with -, as in: plinker-render -- -take.wav
 
 Options:
   -o, --output FILE     file to write; its extension picks the type: .wav, .flac,
@@ -344,8 +366,8 @@ Options:
                         is resampled after the plug-in, which runs at the
                         input's rate (libsoxr, very high quality)
   --block N             samples per processing block, 1 to 65536 (default 512)
-  --plot FILE.png       draw waveforms and spectra of input and output (one
-                        input only)
+  --plot FILE.png       draw waveforms and spectra of input and output as a PNG
+                        picture (one input only)
   --seconds N           length of the demo in seconds (default 8)
   --plugin PATH         VST3 bundle to load (default: the one this program was
                         built with, else the first "Plinker Lofi Toy Effect.vst3"
@@ -354,9 +376,11 @@ Options:
   --version             show the program's name and version
 
 With only --list or --save-state nothing is rendered unless INPUT, --output or
---plot is given as well. A file that fails is reported and the others go on;
-the exit status is 1 when any failed. On a terminal a progress bar shows on
-stderr while rendering.
+--plot is given as well. No two outputs of a run (-o, --plot, --save-state) may
+be the same file, and -o is given once. A file that fails is reported and the
+others go on; several inputs end with one line on stderr, "N of M files
+rendered", naming the files that failed. The exit status is 1 when any failed.
+On a terminal a progress bar shows on stderr while rendering.
 
 Examples:
   plinker-render song.wav -o song-lofi.flac --set filter=2.5k --set toy=60

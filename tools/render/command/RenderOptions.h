@@ -36,7 +36,7 @@ struct RenderOptions
     bool showHelp = false;
     bool showVersion = false;
     bool readsStandardInput = false;   // INPUT `-`: the caller puts a copy of standard input in inputs
-    bool writesStandardOutput = false; // -o -: the caller points output at a file it sends on
+    bool writesStandardOutput = false; // -o -: the render goes to standard output, not to `output`
 
     bool rendersAudio() const;
 

@@ -1,6 +1,8 @@
 #include "files/FileName.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,4 +179,75 @@ bool FileName::isDirectory (const juce::File& file)
 {
     struct stat status;
     return statusOf (file, status) && S_ISDIR (status.st_mode);
+}
+
+juce::File FileName::argument (const juce::String& text)
+{
+    auto path = native (text);
+
+    if (path.empty() || path[0] != '/')
+        path = native (currentFolder()) + "/" + path;
+
+    std::vector<std::string> parts;
+    size_t lastDots = 0; // the parts up to here go to the system
+
+    for (size_t start = 0; start <= path.size();)
+    {
+        const auto end = std::min (path.find ('/', start), path.size());
+
+        if (end > start)
+        {
+            parts.push_back (path.substr (start, end - start));
+
+            if (parts.back() == "." || parts.back() == "..")
+                lastDots = parts.size();
+        }
+
+        start = end + 1;
+    }
+
+    std::string resolved;
+
+    for (size_t i = 0; i < lastDots; ++i)
+        resolved += "/" + parts[i];
+
+    if (lastDots > 0)
+    {
+        char* real = ::realpath (resolved.c_str(), nullptr);
+
+        if (real == nullptr)
+            return juce::File::createFileWithoutCheckingPath (fromNative (path.c_str()));
+
+        resolved = std::strcmp (real, "/") == 0 ? std::string() : std::string (real);
+        std::free (real);
+    }
+
+    for (size_t i = lastDots; i < parts.size(); ++i)
+        resolved += "/" + parts[i];
+
+    return juce::File::createFileWithoutCheckingPath (fromNative (resolved.empty() ? "/" : resolved.c_str()));
+}
+
+std::string FileName::followLinks (std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat status;
+        char link[PATH_MAX];
+
+        if (::lstat (path.c_str(), &status) != 0 || ! S_ISLNK (status.st_mode))
+            break;
+
+        const auto length = ::readlink (path.c_str(), link, sizeof (link));
+
+        if (length <= 0 || static_cast<size_t> (length) >= sizeof (link))
+            break;
+
+        const std::string leadsTo (link, static_cast<size_t> (length));
+        const auto slash = path.rfind ('/');
+        const auto folder = slash == 0 || slash == std::string::npos ? std::string ("/") : path.substr (0, slash);
+        path = leadsTo[0] == '/' ? leadsTo : folder + "/" + leadsTo;
+    }
+
+    return path;
 }

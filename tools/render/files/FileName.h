@@ -31,6 +31,17 @@ std::string shown (const juce::File& file);
 // The working folder, as the system names it.
 juce::File currentFolder();
 
+// A file argument as the system opens it, as `cat` would: relative to the working folder,
+// and a `..` goes up from wherever the path before it leads, symbolic links followed, not
+// by striking out the name before it (as juce::File's text rules do). What comes before the
+// last `.` or `..` is resolved by the system; a path it cannot resolve stays as given, so
+// that opening it fails as the system says.
+juce::File argument (const juce::String& text);
+
+// Follows symbolic links to the path they lead to, existing or not: one more that does not
+// exist ends the walk.
+std::string followLinks (std::string path);
+
 // What stat() says, following symbolic links.
 bool exists (const juce::File& file);
 bool isDirectory (const juce::File& file);

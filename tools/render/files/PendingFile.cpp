@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,38 +33,29 @@ std::string nameOf (const std::string& path)
     return path.substr (path.rfind ('/') + 1);
 }
 
-// Follows symbolic links to the file they lead to, existing or not.
-std::string followLinks (std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops)
-    {
-        struct stat status;
-        char link[PATH_MAX];
-
-        if (::lstat (path.c_str(), &status) != 0 || ! S_ISLNK (status.st_mode))
-            break;
-
-        const auto length = ::readlink (path.c_str(), link, sizeof (link));
-
-        if (length <= 0 || static_cast<size_t> (length) >= sizeof (link))
-            break;
-
-        const std::string leadsTo (link, static_cast<size_t> (length));
-        path = leadsTo[0] == '/' ? leadsTo : folderOf (path) + "/" + leadsTo;
-    }
-
-    return path;
-}
-
-// The temporaries of target STEM.EXT are .STEM.plinker-XXXXXXXX.EXT: the fixed parts.
+// The temporaries of target STEM.EXT are .STEM.plinker-XXXXXXXX.EXT: the fixed parts. For
+// a name near the file system's limit, STEM (and a long EXT) are cut to fit; that is the
+// same cut for the same target, so a killed run's file is still found.
 struct TemporaryNames
 {
     explicit TemporaryNames (const std::string& targetName)
     {
         const auto dot = targetName.rfind ('.');
         const auto hasExtension = dot != std::string::npos && dot > 0;
-        prefix = "." + targetName.substr (0, hasExtension ? dot : targetName.size()) + ".plinker-";
+        auto stem = targetName.substr (0, hasExtension ? dot : targetName.size());
         suffix = hasExtension ? targetName.substr (dot) : std::string();
+
+        const auto room = static_cast<size_t> (NAME_MAX) - std::strlen ("..plinker-") - uniqueLength;
+
+        if (stem.size() + suffix.size() > room)
+        {
+            if (suffix.size() > room / 2)
+                suffix.clear();
+
+            stem.resize (std::min (stem.size(), room - suffix.size()));
+        }
+
+        prefix = "." + stem + ".plinker-";
     }
 
     std::string make() const
@@ -164,39 +157,76 @@ private:
     int descriptor;
 };
 
-PendingFile::PendingFile (const juce::File& targetFile, const juce::String& description)
+namespace
+{
+// Ignores SIGPIPE while it lives, so that a reader that goes away is a write error, which
+// ends the run through its error path, instead of a signal.
+struct BrokenPipeAsError
+{
+    BrokenPipeAsError() { previous = std::signal (SIGPIPE, SIG_IGN); }
+    ~BrokenPipeAsError() { std::signal (SIGPIPE, previous); }
+    void (*previous) (int);
+};
+
+std::string temporaryFolder()
+{
+    const auto* configured = std::getenv ("TMPDIR");
+    return configured != nullptr && *configured != 0 ? configured : "/tmp";
+}
+} // namespace
+
+PendingFile::PendingFile (const juce::File& targetFile, const juce::String& description, Destination destinationKind)
     : target (targetFile),
       whatItIs (description),
-      destination (followLinks (FileName::native (targetFile)))
+      kind (destinationKind)
 {
     const auto failure = [this] (const std::string& reason) {
+        if (kind == Destination::standardInputCopy)
+            return RenderError ("cannot copy standard input to the temporary folder '" + FileName::shown (folderPath) + "': " + reason);
+
+        if (kind == Destination::standardOutput)
+            return RenderError ("cannot make the render for standard output in the temporary folder '" + FileName::shown (folderPath) + "': " + reason);
+
         return RenderError ("cannot write " + whatItIs.toStdString() + " '" + FileName::shown (target) + "': " + reason);
     };
 
-    struct stat status;
-    const auto exists = ::stat (destination.c_str(), &status) == 0;
+    std::string temporaryStem;
 
-    if (exists && S_ISDIR (status.st_mode))
-        throw failure ("it is a directory");
-
-    writesThrough = exists && ! S_ISREG (status.st_mode);
-    std::string folderPath;
-
-    if (writesThrough)
+    if (kind != Destination::target)
     {
-        if (::access (destination.c_str(), W_OK) != 0)
-            throw failure (std::strerror (errno));
-
-        // Nothing may be created beside a device: the file waits in the temporary folder.
-        const auto* temporaryFolder = std::getenv ("TMPDIR");
-        folderPath = temporaryFolder != nullptr && *temporaryFolder != 0 ? temporaryFolder : "/tmp";
+        writesThrough = kind == Destination::standardOutput;
+        folderPath = temporaryFolder();
+        temporaryStem = kind == Destination::standardOutput ? "plinker-render-standard-output" : "plinker-render-standard-input";
     }
     else
     {
-        folderPath = folderOf (destination);
+        // What the system opens by that name, through links (/dev/stdout into a pipe included).
+        struct stat status;
+        const auto exists = ::stat (FileName::native (target).c_str(), &status) == 0;
 
-        if (::stat (folderPath.c_str(), &status) != 0 || ! S_ISDIR (status.st_mode))
-            throw failure ("its folder does not exist");
+        if (exists && S_ISDIR (status.st_mode))
+            throw failure ("it is a directory");
+
+        writesThrough = exists && ! S_ISREG (status.st_mode);
+
+        if (writesThrough)
+        {
+            if (::access (FileName::native (target).c_str(), W_OK) != 0)
+                throw failure (std::strerror (errno));
+
+            // Nothing may be created beside a device: the file waits in the temporary folder.
+            folderPath = temporaryFolder();
+            temporaryStem = nameOf (FileName::native (target));
+        }
+        else
+        {
+            destination = FileName::followLinks (FileName::native (target));
+            folderPath = folderOf (destination);
+            temporaryStem = nameOf (destination);
+
+            if (::stat (folderPath.c_str(), &status) != 0 || ! S_ISDIR (status.st_mode))
+                throw failure ("its folder does not exist");
+        }
     }
 
     folder = ::open (folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -204,13 +234,13 @@ PendingFile::PendingFile (const juce::File& targetFile, const juce::String& desc
     if (folder < 0)
         throw failure (std::strerror (errno));
 
-    const TemporaryNames names (nameOf (destination));
+    const TemporaryNames names (temporaryStem);
     removeLeftovers (folder, names);
 
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
     {
         temporaryName = names.make();
-        descriptor = TemporaryFiles::create (folder, temporaryName.c_str(), writesThrough ? 0600 : 0644, entry);
+        descriptor = TemporaryFiles::create (folder, temporaryName.c_str(), writesThrough || kind != Destination::target ? 0600 : 0644, entry);
 
         if (descriptor < 0 && errno != EEXIST)
             break;
@@ -239,6 +269,16 @@ PendingFile::~PendingFile()
     ::close (folder);
 }
 
+juce::File PendingFile::getTemporaryFile() const
+{
+    return juce::File::createFileWithoutCheckingPath (FileName::fromNative ((folderPath + "/" + temporaryName).c_str()));
+}
+
+std::string PendingFile::shownTarget() const
+{
+    return kind == Destination::standardOutput ? std::string ("standard output") : "'" + FileName::shown (target) + "'";
+}
+
 juce::OutputStream& PendingFile::getStream()
 {
     return *stream;
@@ -253,9 +293,16 @@ int PendingFile::releaseDescriptor()
 void PendingFile::commit()
 {
     if (stream != nullptr && stream->error != 0)
-        throw RenderError ("cannot write " + whatItIs.toStdString() + " '" + FileName::shown (target) + "': " + std::strerror (stream->error));
+        throw RenderError ("cannot write " + whatItIs.toStdString() + " " + shownTarget() + ": " + std::strerror (stream->error));
 
     stream.reset();
+    jassert (kind != Destination::standardInputCopy);
+
+    if (kind == Destination::standardOutput)
+    {
+        writeToStandardOutput();
+        return;
+    }
 
     if (writesThrough)
     {
@@ -288,26 +335,8 @@ void PendingFile::keepWhatTheReplacedFileWas()
     ::fchmod (descriptor, old.st_mode & 07777);
 }
 
-void PendingFile::writeThroughTarget()
+void PendingFile::copyInto (int output, const std::function<void (const char* step)>& fail)
 {
-    auto output = -1;
-
-    const auto fail = [&] (const char* step) {
-        const auto error = errno;
-
-        if (output >= 0)
-            ::close (output);
-
-        throw RenderError ("cannot write " + whatItIs.toStdString() + " through '" + FileName::shown (target) + "' (" + step + ": "
-                           + std::strerror (error) + ")");
-    };
-
-    // A named pipe waits here for its reader.
-    output = ::open (destination.c_str(), O_WRONLY | O_CLOEXEC);
-
-    if (output < 0)
-        fail ("open");
-
     char buffer[65536];
     off_t offset = 0;
 
@@ -329,10 +358,44 @@ void PendingFile::writeThroughTarget()
         if (! writeAll (output, buffer, static_cast<size_t> (got)))
             fail ("write");
     }
+}
 
+void PendingFile::writeThroughTarget()
+{
+    auto output = -1;
+
+    const auto fail = [&] (const char* step) {
+        const auto error = errno;
+
+        if (output >= 0)
+            ::close (output);
+
+        throw RenderError ("cannot write " + whatItIs.toStdString() + " through '" + FileName::shown (target) + "' (" + step + ": "
+                           + std::strerror (error) + ")");
+    };
+
+    // By the name as given: /dev/stdout and /proc/self/fd/1 reopen what they stand for. A
+    // named pipe waits here for its reader.
+    output = ::open (FileName::native (target).c_str(), O_WRONLY | O_CLOEXEC);
+
+    if (output < 0)
+        fail ("open");
+
+    copyInto (output, fail);
     const auto closed = ::close (output);
     output = -1;
 
     if (closed != 0)
         fail ("close");
+}
+
+void PendingFile::writeToStandardOutput()
+{
+    const BrokenPipeAsError brokenPipeAsError;
+
+    copyInto (STDOUT_FILENO, [] (const char* step) {
+        const auto error = errno;
+        throw RenderError (std::string ("cannot write the render to standard output (") + (std::strcmp (step, "write") == 0 ? "" : step + std::string (": "))
+                           + std::strerror (error) + ")");
+    });
 }

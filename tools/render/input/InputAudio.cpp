@@ -19,16 +19,18 @@ std::string hertz (double rate)
 }
 } // namespace
 
-std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
+std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file, const juce::String& givenName)
 {
+    const auto name = givenName.isNotEmpty() ? givenName : file.getFullPathName();
+
     if (! FileName::exists (file))
-        throw RenderError ("input file " + quoted (file.getFullPathName()) + " does not exist");
+        throw RenderError ("input file " + quoted (name) + " does not exist");
 
     if (FileName::isDirectory (file))
-        throw RenderError ("input " + quoted (file.getFullPathName()) + " is a directory, not an audio file");
+        throw RenderError ("input " + quoted (name) + " is a directory, not an audio file");
 
-    auto input = check (SoundFileReader::openFile (file), file.getFullPathName());
-    input->description = juce::String (FileName::shown (file.getFileName().toStdString()));
+    auto input = check (SoundFileReader::openFile (file, name), name);
+    input->description = givenName.isNotEmpty() ? givenName : juce::String (FileName::shown (file.getFileName().toStdString()));
     NativeFileInputStream bytes (file);
 
     if (bytes.openedOk())

@@ -16,8 +16,9 @@ public:
     static constexpr double highestSampleRate = 384000.0;
 
     // Throw RenderError when the file is missing, unreadable, not audio, or has a channel
-    // count or sample rate the renderer does not take.
-    static std::unique_ptr<InputAudio> openFile (const juce::File& file);
+    // count or sample rate the renderer does not take. Messages name the input `name`
+    // ("standard input" for a copy of it), the file's path where none is given.
+    static std::unique_ptr<InputAudio> openFile (const juce::File& file, const juce::String& name = {});
     static std::unique_ptr<InputAudio> openMemory (const void* data, size_t size, const juce::String& name);
     static std::unique_ptr<InputAudio> makeDemo (double seconds);
 

@@ -58,6 +58,11 @@ DataChunk readWav (juce::InputStream& in)
         }
         else if (std::memcmp (id, "data", 4) == 0)
         {
+            // The largest size is what a writer that cannot seek back (sox or ffmpeg into a
+            // pipe) puts there for "until the file ends": no promise.
+            if (size == 0xffffffffu && ! (isRf64 && ds64DataSize >= 0))
+                return data;
+
             data.bytesPromised = isRf64 && size == 0xffffffffu && ds64DataSize >= 0 ? ds64DataSize : static_cast<juce::int64> (size);
             data.bytesHeld = fileSize - body;
 

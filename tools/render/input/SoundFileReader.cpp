@@ -47,9 +47,9 @@ struct SoundFileReader::Memory
     static sf_count_t write (const void*, sf_count_t, void*) { return 0; }
 };
 
-std::unique_ptr<SoundFileReader> SoundFileReader::openFile (const juce::File& file)
+std::unique_ptr<SoundFileReader> SoundFileReader::openFile (const juce::File& file, const juce::String& name)
 {
-    const auto path = "'" + file.getFullPathName().toStdString() + "'";
+    const auto path = "'" + name.toStdString() + "'";
     const auto descriptor = ::open (FileName::native (file).c_str(), O_RDONLY | O_CLOEXEC);
 
     if (descriptor < 0)
@@ -63,7 +63,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::openFile (const juce::File& fi
         reader->handle.reset (sf_open_fd (descriptor, SFM_READ, &reader->info, SF_TRUE));
     }
 
-    reader->checkOpened (file.getFullPathName());
+    reader->checkOpened (name);
     return reader;
 }
 

@@ -14,7 +14,7 @@ class SoundFileReader
 {
 public:
     // Throws RenderError when the file cannot be opened or is no audio libsndfile knows.
-    static std::unique_ptr<SoundFileReader> openFile (const juce::File& file);
+    static std::unique_ptr<SoundFileReader> openFile (const juce::File& file, const juce::String& name);
 
     // Reads the bytes in memory (through libsndfile's virtual I/O); they must outlive the reader.
     static std::unique_ptr<SoundFileReader> openMemory (const void* data, size_t size, const juce::String& name);

@@ -25,8 +25,8 @@ std::string describe (double sampleRate, int numChannels)
 } // namespace
 
 AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings& outputSettings, double sampleRate, int channels, juce::int64 expectedLength,
-                                  const AudioMetadata& metadata)
-    : file (target, "output file"),
+                                  const AudioMetadata& metadata, bool toStandardOutput)
+    : file (target, "output file", toStandardOutput ? PendingFile::Destination::standardOutput : PendingFile::Destination::target),
       settings (outputSettings),
       numChannels (channels)
 {

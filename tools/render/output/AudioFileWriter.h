@@ -30,9 +30,10 @@ class AudioFileWriter
 public:
     // `expectedLength` is the number of samples to come, where known (0 if not): a WAV
     // that would pass 4 GB is written as RF64. Throws RenderError when the file cannot be
-    // written, or the type cannot take the audio's rate, channels or size.
+    // written, or the type cannot take the audio's rate, channels or size. With
+    // `toStandardOutput` the finished file goes to standard output instead of `target`.
     AudioFileWriter (const juce::File& target, const OutputSettings& settings, double sampleRate, int numChannels, juce::int64 expectedLength,
-                     const AudioMetadata& metadata);
+                     const AudioMetadata& metadata, bool toStandardOutput = false);
 
     void write (const juce::AudioBuffer<float>& audio, int numSamples);
     void finish();

@@ -141,7 +141,25 @@ std::unique_ptr<AudioFileWriter> makeWriter (const RenderOptions& options, int t
     const auto ratio = rate / input.getSampleRate();
     const auto length = input.isLengthKnown() ? static_cast<juce::int64> (std::llround (static_cast<double> (input.getLength()) * ratio)) : 0;
     return std::make_unique<AudioFileWriter> (options.outputFile (task), settings, rate, input.getNumChannels(), length,
-                                              rate == rateOf (input) ? input.getMetadata() : input.getMetadata().resampled (ratio));
+                                              rate == rateOf (input) ? input.getMetadata() : input.getMetadata().resampled (ratio),
+                                              options.writesStandardOutput);
+}
+
+// The last line of a batch, so that its failures are not lost among the other lines.
+std::string describeBatch (const RenderOptions& options, const std::vector<char>& failed)
+{
+    std::vector<std::string> names;
+
+    for (size_t i = 0; i < failed.size(); ++i)
+        if (failed[i] != 0)
+            names.push_back ("'" + options.inputName (static_cast<int> (i)).toStdString() + "'");
+
+    std::string line = "plinker-render: " + std::to_string (failed.size() - names.size()) + " of " + std::to_string (failed.size()) + " files rendered";
+
+    for (size_t i = 0; i < names.size(); ++i)
+        line += (i == 0 ? "; failed: " : ", ") + names[i];
+
+    return line;
 }
 
 std::string joined (const std::vector<std::string>& names)
@@ -174,6 +192,9 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
     // Before any output, temporary or not, is made.
     InputOutputClash::refuse (options);
 
+    if (options.plot != juce::File() && options.plot.getFileExtension().isNotEmpty() && ! options.plot.hasFileExtension ("png"))
+        throw RenderError ("--plot writes PNG pictures: name the file .png, got '" + options.plot.getFileName().toStdString() + "'");
+
     for (const auto& note : InputOutputClash::notes (options))
         std::cerr << note << std::endl;
 
@@ -181,7 +202,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
     std::unique_ptr<InputAudio> singleInput;
 
     if (inputs.size() == 1)
-        singleInput = inputs[0] == juce::File() ? InputAudio::makeDemo (options.demoSeconds) : InputAudio::openFile (inputs[0]);
+        singleInput = inputs[0] == juce::File() ? InputAudio::makeDemo (options.demoSeconds) : InputAudio::openFile (inputs[0], options.inputName (0));
 
     const auto stateToLoad = options.stateToLoad != juce::File() ? PluginState::readFile (options.stateToLoad) : juce::MemoryBlock();
     const auto outputSettings = options.outputSettings();
@@ -252,6 +273,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
 
     ProgressBar progress (inputs.size() * progressPerFile);
     std::atomic<int> failures { 0 };
+    std::vector<char> failed (static_cast<size_t> (inputs.size()), 0); // by task, each written by its worker only
 
     WorkerPool::run (numWorkers, inputs.size(), [&] (int worker, int task) {
         const auto& inputFile = inputs.getReference (task);
@@ -263,7 +285,7 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
                                    + outputPaths[task].toStdString() + "', the output of an earlier input");
 
             std::unique_ptr<InputAudio> opened;
-            auto* input = singleInput != nullptr ? singleInput.get() : (opened = InputAudio::openFile (inputFile)).get();
+            auto* input = singleInput != nullptr ? singleInput.get() : (opened = InputAudio::openFile (inputFile, options.inputName (task))).get();
             auto writer = singleOutput != nullptr ? std::move (singleOutput) : makeWriter (options, task, outputSettings, *input);
             auto& output = *writer;
             auto& plugin = *plugins[static_cast<size_t> (worker)];
@@ -311,9 +333,13 @@ int runRenderJob (const RenderOptions& options, std::ostream& report)
         catch (const std::exception& error)
         {
             ++failures;
+            failed[static_cast<size_t> (task)] = 1;
             progress.printLine (std::string ("plinker-render: error: ") + error.what());
         }
     });
+
+    if (inputs.size() > 1)
+        progress.printLine (describeBatch (options, failed));
 
     if (failures > 0)
         return 1;
