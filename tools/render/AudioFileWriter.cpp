@@ -119,6 +119,7 @@ void AudioFileWriter::writeTextTags()
 {
     const auto descriptor = file.releaseDescriptor();
     const auto written = TagWriter::write (descriptor, *settings.format, textTags, pictures);
+    const auto picturesKept = written && TagWriter::holds (descriptor, *settings.format, pictures);
     ::close (descriptor);
 
     if (! written)
@@ -132,9 +133,9 @@ void AudioFileWriter::writeTextTags()
     for (const auto& name : tags.describe())
         kept.erase (std::remove (kept.begin(), kept.end(), name), kept.end());
 
-    tags.texts = written->texts;
+    tags.texts = *written;
 
-    if (! written->pictures)
+    if (! picturesKept)
         tags.pictures.clear();
 
     for (const auto& name : tags.describe())

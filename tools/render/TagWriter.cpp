@@ -91,12 +91,9 @@ struct Latin1InfoText : TagLib::RIFF::Info::StringHandler
     TagLib::ByteVector render (const TagLib::String& text) const override { return text.data (TagLib::String::Latin1); }
 };
 
-void useLatin1InfoText()
-{
-    static Latin1InfoText handler;
-    static const auto installed = (TagLib::RIFF::Info::Tag::setStringHandler (&handler), true);
-    (void) installed;
-}
+// TagLib keeps one handler for the process; it is set before main(), while there is one thread.
+const Latin1InfoText latin1InfoText;
+const auto latin1InfoTextInstalled = (TagLib::RIFF::Info::Tag::setStringHandler (&latin1InfoText), true);
 
 // exiftool reads the ID3v2 tag of a WAV from an 'id3 ' chunk only, as many editors write it;
 // TagLib writes 'ID3 ', and TagLib and mediainfo read either.
@@ -180,7 +177,7 @@ bool save (int descriptor, Container container, const TagWriter::Texts& texts, c
     {
         case Container::wav:
         {
-            useLatin1InfoText();
+            (void) latin1InfoTextInstalled;
             auto saved = false;
 
             {
@@ -329,7 +326,7 @@ TagLib::PropertyMap readBack (int descriptor, Container container)
 }
 } // namespace
 
-std::optional<TagWriter::Written> TagWriter::write (int descriptor, const OutputFormat& format, const Texts& texts, const std::vector<TagPicture>& pictures)
+std::optional<TagWriter::Texts> TagWriter::write (int descriptor, const OutputFormat& format, const Texts& texts, const std::vector<TagPicture>& pictures)
 {
     const auto container = containerOf (format);
 
@@ -337,15 +334,19 @@ std::optional<TagWriter::Written> TagWriter::write (int descriptor, const Output
         return std::nullopt;
 
     const auto found = readBack (descriptor, *container);
-    Written written;
+    Texts kept;
 
     for (const auto& [kind, value] : texts)
         if (const auto* field = TagFields::fieldOf (kind))
             if (const auto entry = found.find (propertyOf (*field, *container)); entry != found.end() && entry->second == TagLib::StringList (TagFields::textOf (value)))
-                written.texts.emplace_back (kind, value);
+                kept.emplace_back (kind, value);
 
-    const auto foundPictures = InputTags::readFile (descriptor, format.majorFormat | format.lossySubtype).pictures;
-    written.pictures = foundPictures.size() == pictures.size()
-                       && std::equal (pictures.begin(), pictures.end(), foundPictures.begin(), [] (const auto& a, const auto& b) { return a.data == b.data && a.mimeType == b.mimeType; });
-    return written;
+    return kept;
+}
+
+bool TagWriter::holds (int descriptor, const OutputFormat& format, const std::vector<TagPicture>& pictures)
+{
+    const auto found = InputTags::readFile (descriptor, format.majorFormat | format.lossySubtype).pictures;
+    const auto same = [] (const TagPicture& a, const TagPicture& b) { return a.type == b.type && a.mimeType == b.mimeType && a.description == b.description && a.data == b.data; };
+    return std::equal (pictures.begin(), pictures.end(), found.begin(), found.end(), same);
 }

@@ -17,15 +17,12 @@ namespace TagWriter
 // libsndfile's SF_STR_* kind and its text, as AudioMetadata has them.
 using Texts = std::vector<std::pair<int, std::string>>;
 
-struct Written
-{
-    Texts texts;   // those found in the file as they were given
-    bool pictures; // all pictures found as they were given
-};
-
 // Writes `texts` and `pictures` into the finished file open for reading and writing as
 // `descriptor` (which stays the caller's), of the given type, in place of every text tag it
-// had; the audio and the other chunks stay as they are. Reads the file again and returns what
-// it found there as written. nullopt when TagLib cannot read or save it.
-std::optional<Written> write (int descriptor, const OutputFormat& format, const Texts& texts, const std::vector<TagPicture>& pictures);
+// had; the audio and the other chunks stay as they are. Reads the file again and returns the
+// texts found there as written. nullopt when TagLib cannot read or save it.
+std::optional<Texts> write (int descriptor, const OutputFormat& format, const Texts& texts, const std::vector<TagPicture>& pictures = {});
+
+// Whether the file holds exactly these pictures, as a reader of its type finds them.
+bool holds (int descriptor, const OutputFormat& format, const std::vector<TagPicture>& pictures);
 } // namespace TagWriter
