@@ -28,7 +28,7 @@ struct AudioMetadata
     std::vector<SF_CUE_POINT> cues;
     std::vector<char> broadcastInfo;                // an SF_BROADCAST_INFO_VAR of some size, or empty
     std::vector<std::pair<int, std::string>> texts; // SF_STR_* kind and its text
-    std::vector<TagPicture> pictures;                // written through TagLib only
+    std::vector<TagPicture> pictures;               // written through TagLib only
 
     static AudioMetadata readFrom (SNDFILE* file);
 

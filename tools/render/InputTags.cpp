@@ -188,7 +188,8 @@ InputTags read (TagLib::IOStream& stream, int soundFileFormat)
 
 InputTags InputTags::readFile (int descriptor, int soundFileFormat)
 {
-    struct stat status {};
+    struct stat status
+    {};
 
     if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
         return {};

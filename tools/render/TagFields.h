@@ -2,9 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <taglib/tstring.h>
 #include <utility>
 #include <vector>
-#include <taglib/tstring.h>
 
 // How the renderer's text tags (libsndfile's SF_STR_* kinds) map onto TagLib's property
 // names and RIFF INFO fields, and how their text is encoded where a chunk has no encoding.

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <taglib/attachedpictureframe.h>
 #include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2framefactory.h>
@@ -99,7 +99,8 @@ const auto latin1InfoTextInstalled = (TagLib::RIFF::Info::Tag::setStringHandler 
 // TagLib writes 'ID3 ', and TagLib and mediainfo read either.
 void nameId3ChunkInLowerCase (int descriptor)
 {
-    struct stat status {};
+    struct stat status
+    {};
     char header[12];
 
     if (::fstat (descriptor, &status) != 0 || ::pread (descriptor, header, sizeof (header), 0) != sizeof (header)
