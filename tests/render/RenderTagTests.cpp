@@ -324,7 +324,8 @@ TEST (RenderTags, WavAndAiffTextReadsTheSameInTagLibMediainfoAndExiftool)
     for (const auto* output : { "out.wav", "out.aiff" })
     {
         SCOPED_TRACE (output);
-        ASSERT_EQ (render ({ "tagged.flac", "-o", output }, scratch.folder).exitCode, 0);
+        // 24-bit: mediainfo 23.04 reads no ID3 chunk from AIFC, the form a 32-bit float AIFF takes.
+        ASSERT_EQ (render ({ "tagged.flac", "-o", output, "--bits", "24" }, scratch.folder).exitCode, 0);
         const auto expected = juce::String::fromUTF8 (cafe) + "|" + juce::String::fromUTF8 (tokyoNight) + "|" + album;
 
         EXPECT_EQ (property (scratch / output, "TITLE") + "|" + property (scratch / output, "ARTIST") + "|" + property (scratch / output, "ALBUM"), expected);
