@@ -16,6 +16,8 @@ struct TextKind
     const char* name;
 };
 
+const char* const pictureName = "cover art";
+
 const TextKind textKinds[] = {
     { SF_STR_TITLE, "title" },
     { SF_STR_COPYRIGHT, "copyright" },
@@ -98,6 +100,9 @@ std::vector<std::string> AudioMetadata::describe() const
         for (const auto& text : textKinds)
             if (text.kind == kind)
                 names.push_back (text.name);
+
+    if (! pictures.empty())
+        names.push_back (pictureName);
 
     return names;
 }

@@ -64,6 +64,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::openFile (const juce::File& fi
     }
 
     reader->checkOpened (name);
+    reader->tags = InputTags::readFile (descriptor, reader->info.format);
     return reader;
 }
 
@@ -76,10 +77,18 @@ std::unique_ptr<SoundFileReader> SoundFileReader::openMemory (const void* data, 
     const std::lock_guard<std::mutex> lock (soundFileOpening());
     reader->handle.reset (sf_open_virtual (&io, SFM_READ, &reader->info, reader->memory.get()));
     reader->checkOpened (name);
+    reader->tags = InputTags::readMemory (data, size, reader->info.format);
     return reader;
 }
 
 SoundFileReader::~SoundFileReader() = default;
+
+AudioMetadata SoundFileReader::readMetadata() const
+{
+    auto metadata = AudioMetadata::readFrom (handle.get());
+    tags.addTo (metadata);
+    return metadata;
+}
 
 void SoundFileReader::checkOpened (const juce::String& name)
 {

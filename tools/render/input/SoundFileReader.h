@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/AudioMetadata.h"
+#include "input/InputTags.h"
 #include "input/SoundFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -25,7 +26,7 @@ public:
     double getSampleRate() const { return info.samplerate; }
     juce::int64 getLength() const { return info.frames; }
     int getFormat() const { return info.format; }
-    AudioMetadata readMetadata() const { return AudioMetadata::readFrom (handle.get()); }
+    AudioMetadata readMetadata() const;
 
     // Reads up to numSamples frames into the start of `destination`'s channels; returns
     // how many there were (fewer only at the file's true end).
@@ -40,5 +41,6 @@ private:
     std::unique_ptr<Memory> memory;
     SoundFileHandle handle;
     SF_INFO info {};
+    InputTags tags; // what libsndfile does not read of them
     std::vector<float> interleaved;
 };

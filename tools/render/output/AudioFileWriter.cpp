@@ -1,6 +1,7 @@
 #include "output/AudioFileWriter.h"
 
 #include "RenderError.h"
+#include "input/TagFields.h"
 #include "output/TagWriter.h"
 
 #include <algorithm>
@@ -79,16 +80,25 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputSettings
         sf_command (handle.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
     }
 
-    // TagLib writes the text tags again, in full, once the file is closed; it reads no
-    // RF64, where libsndfile's stay. A WAV gets none from libsndfile: its LIST chunk would
-    // sit before the audio, and TagLib would move all of the audio to take it out.
+    // TagLib writes the text tags again, in full, and the pictures, once the file is closed;
+    // it reads no RF64, where libsndfile's stay. A WAV gets none from libsndfile: its LIST
+    // chunk would sit before the audio, and TagLib would move all of the audio to take it out.
     auto throughSoundFile = metadata;
 
     if (fitsIn32Bits)
+    {
         textTags = metadata.texts;
+        pictures = metadata.pictures;
+    }
 
     if (fitsIn32Bits && format.majorFormat == SF_FORMAT_WAV)
         throughSoundFile.texts.clear();
+
+    // Where libsndfile writes text into chunks of no stated encoding, only what every reader
+    // shows the same: exiftool reads AIFF's NAME and AUTH as Mac Roman, mediainfo as Latin-1,
+    // so those get ASCII only; RIFF INFO gets Latin-1. The ID3v2 chunk holds the full text.
+    if (format.majorFormat == SF_FORMAT_AIFF || (! fitsIn32Bits && format.majorFormat == SF_FORMAT_WAV))
+        throughSoundFile.texts = TagFields::forChunksWithoutEncoding (metadata.texts, format.majorFormat == SF_FORMAT_AIFF);
 
     // libsndfile's RF64 writer keeps no loops or cues.
     kept = throughSoundFile.writeTo (handle.get(), format.holdsSamplerChunks && fitsIn32Bits);
@@ -108,7 +118,8 @@ void AudioFileWriter::listDropped()
 void AudioFileWriter::writeTextTags()
 {
     const auto descriptor = file.releaseDescriptor();
-    const auto written = TagWriter::write (descriptor, *settings.format, textTags);
+    const auto written = TagWriter::write (descriptor, *settings.format, textTags, pictures);
+    const auto picturesKept = written && TagWriter::holds (descriptor, *settings.format, pictures);
     ::close (descriptor);
 
     if (! written)
@@ -117,11 +128,15 @@ void AudioFileWriter::writeTextTags()
     // What TagLib found in the file replaces libsndfile's account of the text tags.
     AudioMetadata tags;
     tags.texts = textTags;
+    tags.pictures = pictures;
 
     for (const auto& name : tags.describe())
         kept.erase (std::remove (kept.begin(), kept.end(), name), kept.end());
 
     tags.texts = *written;
+
+    if (! picturesKept)
+        tags.pictures.clear();
 
     for (const auto& name : tags.describe())
         kept.push_back (name);
@@ -180,7 +195,7 @@ void AudioFileWriter::finish()
     if (error != 0)
         throw RenderError ("cannot finish output file '" + getTarget().getFullPathName().toStdString() + "': " + sf_error_number (error));
 
-    if (! textTags.empty())
+    if (! textTags.empty() || ! pictures.empty())
         writeTextTags();
 
     file.commit();

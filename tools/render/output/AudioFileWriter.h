@@ -55,6 +55,7 @@ private:
     SoundFileHandle handle;
     std::vector<std::string> inputMetadata, kept, dropped;
     std::vector<std::pair<int, std::string>> textTags; // written through TagLib by finish()
+    std::vector<TagPicture> pictures;                  // so are these
     std::vector<float> floats;
     std::vector<int> integers;
     TpdfDither dither;

@@ -1,8 +1,16 @@
 #include "output/TagWriter.h"
 
+#include "input/InputTags.h"
+#include "input/TagFields.h"
+
+#include <algorithm>
+#include <cstring>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
@@ -52,26 +60,6 @@ std::optional<Container> containerOf (const OutputFormat& format)
     }
 }
 
-struct TagField
-{
-    int kind;
-    const char* property;  // TagLib's name, which it maps to each tag format's own
-    const char* infoField; // RIFF INFO's, for WAV; it has none for a licence
-};
-
-const TagField fields[] = {
-    { SF_STR_TITLE, "TITLE", "INAM" },
-    { SF_STR_COPYRIGHT, "COPYRIGHT", "ICOP" },
-    { SF_STR_SOFTWARE, nullptr, "ISFT" }, // see softwareProperty
-    { SF_STR_ARTIST, "ARTIST", "IART" },
-    { SF_STR_COMMENT, "COMMENT", "ICMT" },
-    { SF_STR_DATE, "DATE", "ICRD" },
-    { SF_STR_ALBUM, "ALBUM", "IPRD" },
-    { SF_STR_LICENSE, "LICENSE", nullptr },
-    { SF_STR_TRACKNUMBER, "TRACKNUMBER", "ITRK" },
-    { SF_STR_GENRE, "GENRE", "IGNR" },
-};
-
 // ID3v2 keeps the software in TSSE, TagLib's ENCODING. Vorbis comments have no fixed name for
 // it: these are the ones libsndfile reads, and wrote into these types before.
 const char* softwareProperty (Container container)
@@ -83,41 +71,89 @@ const char* softwareProperty (Container container)
         case Container::opus: return "ENCODER";
         case Container::wav:
         case Container::aiff:
-        case Container::mp3: return "ENCODING";
+        case Container::mp3: return TagFields::id3SoftwareProperty;
     }
 
-    return "ENCODING";
+    return TagFields::id3SoftwareProperty;
 }
 
-const TagField* fieldOf (int kind)
+const char* propertyOf (const TagFields::Field& field, Container container)
 {
-    for (const auto& field : fields)
-        if (field.kind == kind)
-            return &field;
-
-    return nullptr;
+    return field.property != nullptr ? field.property : softwareProperty (container);
 }
 
-// Tags read from WAV and AIFF files are often Latin-1 rather than UTF-8.
-TagLib::String tagText (const std::string& bytes)
+// RIFF INFO has no encoding of its own. mediainfo and exiftool read it as Latin-1 (TagLib's
+// own default is UTF-8, but TagLib reads the ID3v2 chunk before it): a field is written in
+// Latin-1 where its text is all Latin-1, and left to the ID3v2 chunk where it is not.
+struct Latin1InfoText : TagLib::RIFF::Info::StringHandler
 {
-    const TagLib::String text (bytes, TagLib::String::UTF8);
-    return text.to8Bit (true) == bytes ? text : TagLib::String (bytes, TagLib::String::Latin1);
-}
-
-// RIFF INFO text as UTF-8, as libsndfile writes it; TagLib's own choice is Latin-1, which
-// would turn every other character into '?'.
-struct Utf8InfoText : TagLib::RIFF::Info::StringHandler
-{
-    TagLib::String parse (const TagLib::ByteVector& data) const override { return TagLib::String (data, TagLib::String::UTF8); }
-    TagLib::ByteVector render (const TagLib::String& text) const override { return text.data (TagLib::String::UTF8); }
+    TagLib::String parse (const TagLib::ByteVector& data) const override { return TagFields::textOf (std::string (data.data(), data.size())); }
+    TagLib::ByteVector render (const TagLib::String& text) const override { return text.data (TagLib::String::Latin1); }
 };
 
-void useUtf8InfoText()
+// TagLib keeps one handler for the process; it is set before main(), while there is one thread.
+const Latin1InfoText latin1InfoText;
+const auto latin1InfoTextInstalled = (TagLib::RIFF::Info::Tag::setStringHandler (&latin1InfoText), true);
+
+// exiftool reads the ID3v2 tag of a WAV from an 'id3 ' chunk only, as many editors write it;
+// TagLib writes 'ID3 ', and TagLib and mediainfo read either.
+void nameId3ChunkInLowerCase (int descriptor)
 {
-    static Utf8InfoText handler;
-    static const auto installed = (TagLib::RIFF::Info::Tag::setStringHandler (&handler), true);
-    (void) installed;
+    struct stat status
+    {};
+    char header[12];
+
+    if (::fstat (descriptor, &status) != 0 || ::pread (descriptor, header, sizeof (header), 0) != sizeof (header)
+        || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return;
+
+    for (off_t at = 12; at + 8 <= status.st_size;)
+    {
+        unsigned char chunk[8];
+
+        if (::pread (descriptor, chunk, sizeof (chunk), at) != sizeof (chunk))
+            return;
+
+        if (std::memcmp (chunk, "ID3 ", 4) == 0)
+        {
+            (void) ::pwrite (descriptor, "id3 ", 4, at);
+            return;
+        }
+
+        const auto size = static_cast<off_t> (chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<uint32_t> (chunk[7]) << 24);
+        at += 8 + size + (size & 1);
+    }
+}
+
+TagLib::ID3v2::AttachedPictureFrame* id3Picture (const TagPicture& picture)
+{
+    auto* frame = new TagLib::ID3v2::AttachedPictureFrame();
+    frame->setTextEncoding (TagLib::String::UTF8);
+    frame->setType (static_cast<TagLib::ID3v2::AttachedPictureFrame::Type> (picture.type));
+    frame->setMimeType (TagLib::String (picture.mimeType, TagLib::String::UTF8));
+    frame->setDescription (TagLib::String (picture.description, TagLib::String::UTF8));
+    frame->setPicture (TagLib::ByteVector (picture.data.data(), static_cast<unsigned int> (picture.data.size())));
+    return frame;
+}
+
+TagLib::FLAC::Picture* flacPicture (const TagPicture& picture)
+{
+    auto* block = new TagLib::FLAC::Picture();
+    block->setType (static_cast<TagLib::FLAC::Picture::Type> (picture.type));
+    block->setMimeType (TagLib::String (picture.mimeType, TagLib::String::UTF8));
+    block->setDescription (TagLib::String (picture.description, TagLib::String::UTF8));
+    block->setData (TagLib::ByteVector (picture.data.data(), static_cast<unsigned int> (picture.data.size())));
+    block->setWidth (picture.width);
+    block->setHeight (picture.height);
+    block->setColorDepth (picture.colourDepth);
+    block->setNumColors (picture.coloursUsed);
+    return block;
+}
+
+void addPictures (TagLib::ID3v2::Tag& tag, const std::vector<TagPicture>& pictures)
+{
+    for (const auto& picture : pictures)
+        tag.addFrame (id3Picture (picture));
 }
 
 TagLib::PropertyMap propertiesOf (const TagWriter::Texts& texts, Container container)
@@ -125,15 +161,15 @@ TagLib::PropertyMap propertiesOf (const TagWriter::Texts& texts, Container conta
     TagLib::PropertyMap properties;
 
     for (const auto& [kind, value] : texts)
-        if (const auto* field = fieldOf (kind))
-            properties.replace (field->property != nullptr ? field->property : softwareProperty (container), tagText (value));
+        if (const auto* field = TagFields::fieldOf (kind))
+            properties.replace (propertyOf (*field, container), TagFields::textOf (value));
 
     return properties;
 }
 
 // Every text tag is replaced: what libsndfile wrote of them (ID3v1 and Latin-1 ID3v2 in MP3,
 // a software name with its own added) is gone.
-bool save (int descriptor, Container container, const TagWriter::Texts& texts)
+bool save (int descriptor, Container container, const TagWriter::Texts& texts, const std::vector<TagPicture>& pictures)
 {
     const auto properties = propertiesOf (texts, container);
     constexpr auto noAudioProperties = false;
@@ -142,20 +178,31 @@ bool save (int descriptor, Container container, const TagWriter::Texts& texts)
     {
         case Container::wav:
         {
-            useUtf8InfoText();
-            TagLib::FileStream stream (fromTheStart (descriptor));
-            TagLib::RIFF::WAV::File file (&stream, noAudioProperties);
+            (void) latin1InfoTextInstalled;
+            auto saved = false;
 
-            if (! file.isValid() || file.readOnly())
-                return false;
+            {
+                TagLib::FileStream stream (fromTheStart (descriptor));
+                TagLib::RIFF::WAV::File file (&stream, noAudioProperties);
 
-            file.ID3v2Tag()->setProperties (properties);
+                if (! file.isValid() || file.readOnly())
+                    return false;
 
-            for (const auto& [kind, value] : texts)
-                if (const auto* field = fieldOf (kind); field != nullptr && field->infoField != nullptr)
-                    file.InfoTag()->setFieldText (field->infoField, tagText (value));
+                file.ID3v2Tag()->setProperties (properties);
+                addPictures (*file.ID3v2Tag(), pictures);
 
-            return file.save (TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+                for (const auto& [kind, value] : texts)
+                    if (const auto* field = TagFields::fieldOf (kind); field != nullptr && field->infoField != nullptr)
+                        if (TagFields::latin1Of (TagFields::textOf (value)))
+                            file.InfoTag()->setFieldText (field->infoField, TagFields::textOf (value));
+
+                saved = file.save (TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+            }
+
+            if (saved)
+                nameId3ChunkInLowerCase (descriptor);
+
+            return saved;
         }
         case Container::aiff:
         {
@@ -166,6 +213,7 @@ bool save (int descriptor, Container container, const TagWriter::Texts& texts)
                 return false;
 
             file.tag()->setProperties (properties);
+            addPictures (*file.tag(), pictures);
             return file.save (TagLib::ID3v2::v4);
         }
         case Container::flac:
@@ -177,6 +225,10 @@ bool save (int descriptor, Container container, const TagWriter::Texts& texts)
                 return false;
 
             file.xiphComment (true)->setProperties (properties);
+
+            for (const auto& picture : pictures)
+                file.addPicture (flacPicture (picture));
+
             return file.save();
         }
         case Container::oggVorbis:
@@ -188,6 +240,10 @@ bool save (int descriptor, Container container, const TagWriter::Texts& texts)
                 return false;
 
             file.tag()->setProperties (properties);
+
+            for (const auto& picture : pictures)
+                file.tag()->addPicture (flacPicture (picture));
+
             return file.save();
         }
         case Container::opus:
@@ -199,6 +255,10 @@ bool save (int descriptor, Container container, const TagWriter::Texts& texts)
                 return false;
 
             file.tag()->setProperties (properties);
+
+            for (const auto& picture : pictures)
+                file.tag()->addPicture (flacPicture (picture));
+
             return file.save();
         }
         case Container::mp3:
@@ -210,6 +270,7 @@ bool save (int descriptor, Container container, const TagWriter::Texts& texts)
                 return false;
 
             file.ID3v2Tag (true)->setProperties (properties);
+            addPictures (*file.ID3v2Tag(), pictures);
             return file.save (TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
         }
     }
@@ -266,24 +327,27 @@ TagLib::PropertyMap readBack (int descriptor, Container container)
 }
 } // namespace
 
-std::optional<TagWriter::Texts> TagWriter::write (int descriptor, const OutputFormat& format, const Texts& texts)
+std::optional<TagWriter::Texts> TagWriter::write (int descriptor, const OutputFormat& format, const Texts& texts, const std::vector<TagPicture>& pictures)
 {
     const auto container = containerOf (format);
 
-    if (! container || ! save (descriptor, *container, texts))
+    if (! container || ! save (descriptor, *container, texts, pictures))
         return std::nullopt;
 
     const auto found = readBack (descriptor, *container);
     Texts kept;
 
     for (const auto& [kind, value] : texts)
-        if (const auto* field = fieldOf (kind))
-        {
-            const auto property = field->property != nullptr ? field->property : softwareProperty (*container);
-
-            if (const auto entry = found.find (property); entry != found.end() && entry->second == TagLib::StringList (tagText (value)))
+        if (const auto* field = TagFields::fieldOf (kind))
+            if (const auto entry = found.find (propertyOf (*field, *container)); entry != found.end() && entry->second == TagLib::StringList (TagFields::textOf (value)))
                 kept.emplace_back (kind, value);
-        }
 
     return kept;
+}
+
+bool TagWriter::holds (int descriptor, const OutputFormat& format, const std::vector<TagPicture>& pictures)
+{
+    const auto found = InputTags::readFile (descriptor, format.majorFormat | format.lossySubtype).pictures;
+    const auto same = [] (const TagPicture& a, const TagPicture& b) { return a.type == b.type && a.mimeType == b.mimeType && a.description == b.description && a.data == b.data; };
+    return std::equal (pictures.begin(), pictures.end(), found.begin(), found.end(), same);
 }
