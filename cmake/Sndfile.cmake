@@ -29,7 +29,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${sndfile_patch}
 # and builds side by side never patch one tree.
 file(READ "${sndfile_source}/.debian-version" sndfile_version)
 file(SHA256 "${sndfile_patch}" sndfile_patch_hash)
-string(STRIP "${sndfile_version} ${sndfile_patch_hash}" sndfile_stamp)
+string(STRIP "${sndfile_version}" sndfile_version)
+set(sndfile_stamp "${sndfile_version} ${sndfile_patch_hash}")
 set(sndfile_patched "${CMAKE_BINARY_DIR}/libsndfile/source")
 set(sndfile_stamp_file "${sndfile_patched}/.plinker-patched")
 if(EXISTS "${sndfile_stamp_file}")
