@@ -46,8 +46,9 @@ ExternalProject_Add(plinker_fuzz_build
     BUILD_ALWAYS TRUE
     USES_TERMINAL_BUILD TRUE)
 
-# A short run from the seed corpus, long enough to try every seed and some thousands of
-# mutations of them; the work folder keeps the corpus in the source tree untouched.
+# Every file of the corpus (seeds and past findings) on its own, then a fixed number of
+# mutations from a fixed seed: the same inputs every time, so the step cannot flake. Its
+# work folder keeps the corpus in the source tree untouched.
 add_test(NAME plinker_fuzz_short
     COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz" --short "${PLINKER_FUZZ_BUILD_DIR}")
 set_tests_properties(plinker_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 120)

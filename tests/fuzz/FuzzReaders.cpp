@@ -12,7 +12,12 @@
 //      reads), its samples and metadata; its text tags are then written through TagLib
 //      into a file of each type plinker-render writes
 //   6  the bytes of a user preset file
+//   7  the bytes of an audio file whose tags TagLib reads, as each type the renderer reads
+//      tags from (WAV with INFO and ID3, AIFF, FLAC, Ogg Vorbis, Opus, MP3)
 // Any broken expectation aborts, so that the fuzzer keeps the input.
+//
+// With PLINKER_FUZZ_READER=N in the environment every input goes to reader N, whatever its
+// first byte: scripts/fuzz gives each reader a run of its own.
 #include "ParameterText.h"
 #include "PluginProcessor.h"
 #include "RenderError.h"
@@ -25,6 +30,18 @@
 #include "output/TagWriter.h"
 #include "presets/UserPresetFile.h"
 #include "state/UntrustedText.h"
+
+#include <taglib/aifffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -331,6 +348,65 @@ void readAudioFile (const uint8_t* data, size_t size)
     {
     }
 }
+// Everything TagLib offers of a file's tags and audio properties, read through.
+void readAllTags (TagLib::File& file)
+{
+    if (! file.isValid())
+        return;
+
+    for (const auto& property : file.properties())
+        for (const auto& value : property.second)
+            value.to8Bit (true);
+
+    if (auto* tag = file.tag())
+        tag->title().to8Bit (true);
+
+    if (auto* properties = file.audioProperties())
+        properties->lengthInMilliseconds();
+}
+
+void readTagsWithTagLib (const uint8_t* data, size_t size)
+{
+    const TagLib::ByteVector bytes (reinterpret_cast<const char*> (data), static_cast<unsigned int> (size));
+
+    {
+        TagLib::ByteVectorStream stream (bytes);
+        TagLib::RIFF::WAV::File wav (&stream);
+        readAllTags (wav);
+
+        if (wav.isValid())
+        {
+            wav.InfoTag()->title();
+            wav.ID3v2Tag()->frameList();
+        }
+    }
+    {
+        TagLib::ByteVectorStream stream (bytes);
+        TagLib::RIFF::AIFF::File aiff (&stream);
+        readAllTags (aiff);
+    }
+    {
+        TagLib::ByteVectorStream stream (bytes);
+        TagLib::FLAC::File flac (&stream, TagLib::ID3v2::FrameFactory::instance());
+        readAllTags (flac);
+    }
+    {
+        TagLib::ByteVectorStream stream (bytes);
+        TagLib::Ogg::Vorbis::File vorbis (&stream);
+        readAllTags (vorbis);
+    }
+    {
+        TagLib::ByteVectorStream stream (bytes);
+        TagLib::Ogg::Opus::File opus (&stream);
+        readAllTags (opus);
+    }
+    {
+        TagLib::ByteVectorStream stream (bytes);
+        TagLib::MPEG::File mp3 (&stream, TagLib::ID3v2::FrameFactory::instance());
+        readAllTags (mp3);
+    }
+}
+
 void readPresetFile (const uint8_t* data, size_t size)
 {
     const auto reading = UserPresetFile::read (data, size);
@@ -362,7 +438,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    const auto reader = data[0];
+    static const auto* onlyReader = std::getenv ("PLINKER_FUZZ_READER");
+    const auto reader = onlyReader != nullptr ? std::atoi (onlyReader) : data[0];
     const auto* rest = data + 1;
     const auto restSize = size - 1;
     // Text as a text field or a host hands it over: whole characters only.
@@ -377,6 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case 4: parseRenderArguments (rest, restSize); break;
         case 5: readAudioFile (rest, restSize); break;
         case 6: readPresetFile (rest, restSize); break;
+        case 7: readTagsWithTagLib (rest, restSize); break;
         default: break;
     }
 

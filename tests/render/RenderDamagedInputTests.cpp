@@ -202,6 +202,32 @@ TEST_P (RenderDamaged, EndsInAClearErrorOrARenderOfWhatIsThere)
 INSTANTIATE_TEST_SUITE_P (Files, RenderDamaged, testing::ValuesIn (damagedCases),
                           [] (const testing::TestParamInfo<DamagedCase>& row) { return std::string (row.param.name); });
 
+// 292 bytes whose LIST/INFO sub-chunk claims 0xFFFFFFF8 bytes: unpatched libsndfile wraps
+// its count there and reads the same sub-chunk forever, inside sf_open
+// (third_party-patches/libsndfile-chunk-sizes.patch). The same file is a fuzz seed,
+// tests/fuzz/corpus/audio-wav-info-size-wraps.
+TEST (RenderHostileInput, InfoSubChunkOfNearly4GBRendersTheAudioAtOnce)
+{
+    ScratchFolder scratch;
+    writeWav (scratch / "wraps.wav", [] (auto& wav) {
+        wav.write ("LIST", 4);
+        wav.writeInt (36);
+        wav.write ("INFOISFT", 8);
+        wav.writeInt (8);
+        wav.write ("plinker", 8);
+        wav.write ("IXYZ", 4);
+        wav.writeInt (static_cast<int> (0xfffffff8u));
+        wav.writeRepeatedByte (0, 8);
+        writeDataChunk (wav, 102, 204);
+    });
+    ASSERT_EQ ((scratch / "wraps.wav").getSize(), 292);
+
+    const auto result = run ("/usr/bin/timeout", { "10", PLINKER_RENDER_PROGRAM, "wraps.wav", "-o", "out.wav" }, scratch.folder);
+    ASSERT_NE (result.exitCode, 124) << "plinker-render still opening a 292-byte file after 10 seconds: libsndfile loops on its LIST/INFO chunk";
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (readAudio (scratch / "out.wav").samples.getNumSamples(), 102);
+}
+
 namespace
 {
 // A type that states its length in its header or, for Ogg, marks where its stream ends.
