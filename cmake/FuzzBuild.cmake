@@ -51,4 +51,6 @@ ExternalProject_Add(plinker_fuzz_build
 # work folder keeps the corpus in the source tree untouched.
 add_test(NAME plinker_fuzz_short
     COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz" --short "${PLINKER_FUZZ_BUILD_DIR}")
-set_tests_properties(plinker_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 120)
+# The work is fixed, so its time is the machine's load alone (114 s beside the other tests on
+# 2 busy cores); libFuzzer's own per-input limit turns a hang into a finding well before this.
+set_tests_properties(plinker_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 600)
