@@ -121,6 +121,14 @@ void writeSavedState (RenderJobState& job)
     job.savedState->getStream().write (state.getData(), state.getSize());
 }
 
+// Outputs that two inputs would share fail rather than overwrite each other.
+void refuseSharedOutput (const RenderOptions& options, const juce::StringArray& outputPaths, int task)
+{
+    if (outputPaths.indexOf (outputPaths[task]) != task)
+        throw RenderError ("input '" + options.inputName (task).toStdString() + "' would be written to '" + outputPaths[task].toStdString()
+                           + "', the output of an earlier input");
+}
+
 // Every input on the workers, each with its worker's plug-in; a failure is reported and
 // the others go on. Returns which failed: 1 by task.
 std::vector<char> renderAll (RenderJobState& job, ProgressBar& progress)
@@ -136,11 +144,7 @@ std::vector<char> renderAll (RenderJobState& job, ProgressBar& progress)
     WorkerPool::run (static_cast<int> (job.plugins.size()), job.inputs.size(), [&] (int worker, int task) {
         try
         {
-            // Outputs that two inputs would share fail rather than overwrite each other.
-            if (outputPaths.indexOf (outputPaths[task]) != task)
-                throw RenderError ("input '" + options.inputName (task).toStdString() + "' would be written to '"
-                                   + outputPaths[task].toStdString() + "', the output of an earlier input");
-
+            refuseSharedOutput (options, outputPaths, task);
             renderTask (job, *job.plugins[static_cast<size_t> (worker)], task, progress);
         }
         catch (const std::exception& error)

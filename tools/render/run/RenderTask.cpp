@@ -161,10 +161,10 @@ void renderTask (RenderJobState& job, HostedPlugin& plugin, int task, ProgressBa
     openTask (state, job, task);
     makeResampler (state, job, task, progress);
 
-    const auto& input = *state.input;
+    auto& input = *state.input;
     const auto blockSize = job.options.blockSize;
     WorkerPool::onMessageThread ([&] { plugin.prepare (input.getNumChannels(), input.getSampleRate(), blockSize); });
-    state.length = render (*state.input, plugin, blockSize, *state.output, state.resampler ? &*state.resampler : nullptr, job.plot ? &*job.plot : nullptr,
+    state.length = render (input, plugin, blockSize, *state.output, state.resampler ? &*state.resampler : nullptr, job.plot ? &*job.plot : nullptr,
                            progress, state.nonFinite);
     state.output->finish();
     reportTask (state, job, task, progress);
