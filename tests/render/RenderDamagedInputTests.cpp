@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <sndfile.h>
+#include <unistd.h>
 
 using namespace RenderTest;
 
@@ -227,6 +228,127 @@ TEST (RenderHostileInput, InfoSubChunkOfNearly4GBRendersTheAudioAtOnce)
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (readAudio (scratch / "out.wav").samples.getNumSamples(), 102);
 }
+
+namespace
+{
+struct LongFileCase
+{
+    const char* name;
+    const char* fileName;
+    std::function<void (juce::MemoryOutputStream&)> write; // the first bytes: 102 frames, then the chunk
+};
+
+void writeFrames (juce::MemoryOutputStream& out, bool bigEndian)
+{
+    for (int i = 0; i < 102; ++i)
+    {
+        const auto sample = static_cast<short> ((i * 97) % 20000 - 10000);
+        bigEndian ? out.writeShortBigEndian (sample) : out.writeShort (sample);
+    }
+}
+
+void writeWavFormat (juce::MemoryOutputStream& out)
+{
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort (1); // mono
+    out.writeInt (44100);
+    out.writeInt (88200);
+    out.writeShort (2);
+    out.writeShort (16);
+}
+
+// Each file goes on past 4 GiB (unwritten, so taking no disk space) after a chunk that
+// claims nearly 4 GiB: there a chunk loop that ends only on sizes beyond the file's length
+// let a skip of 2^31 or more go backwards, onto the same chunk, for ever.
+const LongFileCase longFileCases[] = {
+    { "WavJunk", "long.wav", [] (auto& out) {
+         out.write ("RIFF", 4);
+         out.writeInt (-16);
+         out.write ("WAVE", 4);
+         writeWavFormat (out);
+         out.write ("data", 4);
+         out.writeInt (204);
+         writeFrames (out, false);
+         out.write ("JUNK", 4);
+         out.writeInt (static_cast<int> (0xfffffff8u));
+     } },
+    { "Rf64Junk", "long.rf64", [] (auto& out) {
+         out.write ("RF64", 4);
+         out.writeInt (-1);
+         out.write ("WAVEds64", 8);
+         out.writeInt (28);
+         out.writeInt64 (0x100001000 - 8); // RIFF size
+         out.writeInt64 (204);             // data size
+         out.writeInt64 (102);             // frames
+         out.writeInt (0);                 // table length
+         writeWavFormat (out);
+         out.write ("data", 4);
+         out.writeInt (-1);
+         writeFrames (out, false);
+         out.write ("JUNK", 4);
+         out.writeInt (static_cast<int> (0xfffffff8u));
+     } },
+    { "AiffVersion", "long.aiff", [] (auto& out) {
+         out.write ("FORM", 4);
+         out.writeIntBigEndian (-16);
+         out.write ("AIFF", 4);
+         writeBigEndianChunk (out, "COMM", aiffComm (16, 102));
+         out.write ("SSND", 4);
+         out.writeIntBigEndian (8 + 204);
+         out.writeIntBigEndian (0); // offset
+         out.writeIntBigEndian (0); // block size
+         writeFrames (out, true);
+         out.write ("FVER", 4);
+         out.writeIntBigEndian (static_cast<int> (0xfffffff8u));
+     } },
+    // Two free chunks: the second's skip of 0xfffffe00 bytes lands on the first.
+    { "CafFree", "long.caf", [] (auto& out) {
+         out.write ("caff", 4);
+         out.writeShortBigEndian (1);
+         out.writeShortBigEndian (0);
+         out.write ("desc", 4);
+         out.writeInt64BigEndian (32);
+         out.writeDoubleBigEndian (44100.0);
+         out.write ("lpcm", 4);
+         for (const int field : { 2, 2, 1, 1, 16 }) // little-endian integers; bytes, frames a packet; channels; bits
+             out.writeIntBigEndian (field);
+         out.write ("data", 4);
+         out.writeInt64BigEndian (4 + 204);
+         out.writeIntBigEndian (0); // edit count
+         writeFrames (out, false);
+         out.write ("free", 4);
+         out.writeInt64BigEndian (488);
+         out.writeRepeatedByte (0, 488);
+         out.write ("free", 4);
+         out.writeInt64BigEndian (0xfffffe00);
+     } },
+};
+
+class RenderLongFile : public testing::TestWithParam<LongFileCase>
+{
+};
+} // namespace
+
+TEST_P (RenderLongFile, AChunkOfNearly4GBPast4GBRendersTheAudioAtOnce)
+{
+    const auto& row = GetParam();
+    ScratchFolder scratch;
+    juce::MemoryOutputStream start;
+    row.write (start);
+    const auto file = scratch / row.fileName;
+    ASSERT_TRUE (file.replaceWithData (start.getData(), start.getDataSize()));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 0x100001000), 0) << "no sparse file of 4 GiB here";
+
+    const auto result = run ("/usr/bin/timeout", { "20", PLINKER_RENDER_PROGRAM, row.fileName, "-o", "out.wav" }, scratch.folder);
+    ASSERT_NE (result.exitCode, 124) << "plinker-render still opening " << row.fileName << " after 20 seconds";
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (readAudio (scratch / "out.wav").samples.getNumSamples(), 102);
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, RenderLongFile, testing::ValuesIn (longFileCases),
+                          [] (const testing::TestParamInfo<LongFileCase>& row) { return std::string (row.param.name); });
 
 namespace
 {

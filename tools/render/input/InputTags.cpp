@@ -194,7 +194,14 @@ InputTags InputTags::readFile (int descriptor, int soundFileFormat)
     if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
         return {};
 
-    ReadOnlyStream stream (static_cast<long> (status.st_size), [descriptor] (char* destination, long count, long offset) {
+    // TagLib keeps WAV and AIFF chunk offsets in 32 bits: in a longer file a chunk that ends
+    // past 4 GiB wraps its offset to the start, and its chunk list goes round for ever. Those
+    // types cannot place a chunk there anyway, so their files are shown no longer than that.
+    const auto type = soundFileFormat & SF_FORMAT_TYPEMASK;
+    const auto chunkOffsetsOf32Bits = type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_AIFF;
+    const auto size = chunkOffsetsOf32Bits ? std::min<long> (status.st_size, 0xffffffffL) : static_cast<long> (status.st_size);
+
+    ReadOnlyStream stream (size, [descriptor] (char* destination, long count, long offset) {
         long done = 0;
 
         while (done < count)
