@@ -61,12 +61,15 @@ if(CMAKE_TOOLCHAIN_FILE)
     list(APPEND sndfile_cross "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
 endif()
 set(sndfile_prefix "${CMAKE_BINARY_DIR}/libsndfile/install")
-set(sndfile_library "${sndfile_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}sndfile${CMAKE_STATIC_LIBRARY_SUFFIX}")
+# Linked from where the build step makes it, not from the installed copy: ninja learns only
+# of the build step's outputs that they changed, so a relink after a new patch needs this one.
+set(sndfile_binary_dir "${CMAKE_BINARY_DIR}/libsndfile/build")
+set(sndfile_library "${sndfile_binary_dir}/${CMAKE_STATIC_LIBRARY_PREFIX}sndfile${CMAKE_STATIC_LIBRARY_SUFFIX}")
 
 include(ExternalProject)
 ExternalProject_Add(plinker_sndfile_build
     SOURCE_DIR "${sndfile_patched}"
-    BINARY_DIR "${CMAKE_BINARY_DIR}/libsndfile/build"
+    BINARY_DIR "${sndfile_binary_dir}"
     INSTALL_DIR "${sndfile_prefix}"
     CMAKE_GENERATOR "${CMAKE_GENERATOR}"
     CMAKE_ARGS
