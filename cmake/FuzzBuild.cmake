@@ -1,6 +1,8 @@
 # The fuzz build: clang-14 with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
-# in one build folder of its own (<build>/fuzz), since every object, JUCE's included,
-# carries the fuzzer's instrumentation.
+# in one build folder of its own beside this one (<build>-fuzz), since every object, JUCE's
+# included, carries the fuzzer's instrumentation. Beside rather than inside: there JUCE's
+# helper tool compiles with this build's commands, so ccache hands it back (as for the
+# sanitizer builds).
 #
 # Inside that build (PLINKER_FUZZ on) this file adds the fuzz target. In a test build with
 # the sanitizer builds on, it adds the fuzz build as a sub-build and a short fixed fuzz run
@@ -25,7 +27,7 @@ endif()
 
 include(ExternalProject)
 
-set(PLINKER_FUZZ_BUILD_DIR "${CMAKE_BINARY_DIR}/fuzz")
+set(PLINKER_FUZZ_BUILD_DIR "${CMAKE_BINARY_DIR}-fuzz")
 ExternalProject_Add(plinker_fuzz_build
     SOURCE_DIR "${CMAKE_SOURCE_DIR}"
     BINARY_DIR "${PLINKER_FUZZ_BUILD_DIR}"
@@ -41,6 +43,7 @@ ExternalProject_Add(plinker_fuzz_build
         -DPLINKER_FUZZ=ON
         -DPLINKER_BUILD_TESTS=OFF
         -DPLINKER_SANITIZER_BUILDS=OFF
+        -DPLINKER_PLUGIN_HOSTING=OFF
     BUILD_COMMAND ${CMAKE_COMMAND} --build . --target plinker_fuzz_readers
     INSTALL_COMMAND ""
     BUILD_ALWAYS TRUE

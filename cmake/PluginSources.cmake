@@ -1,18 +1,4 @@
-# The preset table and the user preset files: the plug-in's editor uses them, and so do
-# host-side programs (plinker-render, the VST3 and LV2 preset makers), through the
-# plinker_presets library.
-set(PLINKER_PRESET_SOURCES
-    "${PROJECT_SOURCE_DIR}/source/ParameterTable.cpp"
-    "${PROJECT_SOURCE_DIR}/source/ParameterText.cpp"
-    "${PROJECT_SOURCE_DIR}/source/presets/FactoryPresets.cpp"
-    "${PROJECT_SOURCE_DIR}/source/presets/PresetValues.cpp"
-    "${PROJECT_SOURCE_DIR}/source/presets/UserPresetFile.cpp"
-    "${PROJECT_SOURCE_DIR}/source/presets/UserPresetFolder.cpp"
-    "${PROJECT_SOURCE_DIR}/source/state/UntrustedText.cpp"
-    "${PROJECT_SOURCE_DIR}/source/state/XmlNestingDepth.cpp")
-
-# The plug-in's own sources. The plug-in's shared-code library builds them, and so does
-# the fuzz program, against its own instrumented JUCE build.
+# The plug-in's own sources, which the plug-in's shared-code library builds.
 #
 # No signal chain file lets the compiler contract a multiply and an add into one fused
 # instruction, which would change the rounding. The Toy stage's kernel is built once per
@@ -39,8 +25,17 @@ function(plinker_add_plugin_sources target)
     endif()
 
     set(own
-        ${PLINKER_PRESET_SOURCES}
+        ${source}/ParameterTable.cpp
+        ${source}/ParameterText.cpp
         ${source}/PluginProcessor.cpp
+        # The preset table and the user preset files: the editor uses them, and so do the
+        # host-side programs (plinker-render, the VST3 and LV2 preset makers).
+        ${source}/presets/FactoryPresets.cpp
+        ${source}/presets/PresetValues.cpp
+        ${source}/presets/UserPresetFile.cpp
+        ${source}/presets/UserPresetFolder.cpp
+        ${source}/state/UntrustedText.cpp
+        ${source}/state/XmlNestingDepth.cpp
         ${source}/presets/PresetParameters.cpp
         ${dsp}
         # The editor and its looks.

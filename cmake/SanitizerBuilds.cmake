@@ -40,6 +40,8 @@ foreach(sanitizer thread address)
             -DPLINKER_SANITIZER=${sanitizer_flags_${sanitizer}}
             -DPLINKER_BUILD_TESTS=ON
             -DPLINKER_SANITIZER_BUILDS=OFF
+            # Their tests host no plug-in: JUCE without its hosting compiles in less time.
+            -DPLINKER_PLUGIN_HOSTING=OFF
         BUILD_COMMAND ${CMAKE_COMMAND} --build . ${build_args}
         INSTALL_COMMAND ""
         BUILD_ALWAYS TRUE

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -121,6 +123,14 @@ struct Lv2World : ::testing::Test
     const LilvPlugin* plugin = nullptr;
 };
 } // namespace
+
+// The plug-in's JUCE carries a lilv of its own; these tests are about Debian's.
+TEST (Lv2Library, IsDebiansLilv)
+{
+    Dl_info place {};
+    ASSERT_NE (dladdr (reinterpret_cast<void*> (&lilv_world_new), &place), 0);
+    EXPECT_NE (std::string (place.dli_fname).find ("liblilv-0.so"), std::string::npos) << place.dli_fname;
+}
 
 TEST_F (Lv2World, EveryFactoryPresetRestoresToItsSixPortValues)
 {
