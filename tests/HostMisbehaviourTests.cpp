@@ -14,10 +14,9 @@ namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> loadBundle()
 {
-    const juce::File bundle { PLINKER_VST3_BUNDLE };
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, PLINKER_VST3_BUNDLE);
 
     if (types.size() != 1)
         return nullptr;
