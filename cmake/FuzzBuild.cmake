@@ -6,7 +6,8 @@
 #
 # Inside that build (PLINKER_FUZZ on) this file adds the fuzz target. In a test build with
 # the sanitizer builds on, it adds the fuzz build as a sub-build and a short fixed fuzz run
-# as a ctest test labelled "fuzz"; scripts/fuzz runs it for longer.
+# as a ctest test labelled "fuzz"; scripts/fuzz runs it for longer. The same sub-build makes
+# the address sanitizer's test programs (cmake/SanitizerBuilds.cmake).
 option(PLINKER_FUZZ "Build the libFuzzer target (needs clang)" OFF)
 
 if(PLINKER_FUZZ)
@@ -28,6 +29,10 @@ endif()
 include(ExternalProject)
 
 set(PLINKER_FUZZ_BUILD_DIR "${CMAKE_BINARY_DIR}-fuzz")
+set(address_targets)
+foreach(target IN LISTS PLINKER_SANITIZER_TESTS_address)
+    list(APPEND address_targets --target ${target})
+endforeach()
 ExternalProject_Add(plinker_fuzz_build
     SOURCE_DIR "${CMAKE_SOURCE_DIR}"
     BINARY_DIR "${PLINKER_FUZZ_BUILD_DIR}"
@@ -41,13 +46,15 @@ ExternalProject_Add(plinker_fuzz_build
         -DJUCE_SOURCE_DIR=${JUCE_SOURCE_DIR}
         -DPLINKER_SANITIZER=address,undefined,fuzzer-no-link
         -DPLINKER_FUZZ=ON
-        -DPLINKER_BUILD_TESTS=OFF
+        -DPLINKER_BUILD_TESTS=ON
         -DPLINKER_SANITIZER_BUILDS=OFF
         -DPLINKER_PLUGIN_HOSTING=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target plinker_fuzz_readers
+    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target plinker_fuzz_readers ${address_targets}
     INSTALL_COMMAND ""
     BUILD_ALWAYS TRUE
     USES_TERMINAL_BUILD TRUE)
+
+plinker_add_sanitizer_tests(address "${PLINKER_FUZZ_BUILD_DIR}" ${PLINKER_SANITIZER_TESTS_address})
 
 # Every file of the corpus (seeds and past findings) on its own, then a fixed number of
 # mutations from a fixed seed: the same inputs every time, so the step cannot flake. Its
